@@ -19,12 +19,12 @@ const CPanelOptAudio::RowInfo CPanelOptAudio::kRows[kRowCount] = {
 namespace
 {
 
-constexpr int32_t kAcceptDescStrRef = 130114;
-constexpr int32_t kCancelDescStrRef = 130095;
-constexpr int32_t kDefaultDescStrRef = 130115;
-constexpr int32_t kTickSound = 12;
+constexpr int32_t kAudioAcceptDescStrRef = 130114;
+constexpr int32_t kAudioCancelDescStrRef = 130095;
+constexpr int32_t kAudioDefaultDescStrRef = 130115;
+constexpr int32_t kAudioTickSound = 12;
 
-int32_t LiveVolume(const COptionSettings& options, int32_t row)
+int32_t AudioLiveVolume(const COptionSettings& options, int32_t row)
 {
     switch (row)
     {
@@ -39,7 +39,7 @@ int32_t LiveVolume(const COptionSettings& options, int32_t row)
     }
 }
 
-void SetValueToken(int32_t value)
+void AudioSetValueToken(int32_t value)
 {
     if (g_pQorBase && g_pQorBase->GetTlkTable())
         g_pQorBase->GetTlkTable()->SetCustomToken(0, CQorString(std::to_string(value).c_str()));
@@ -75,9 +75,10 @@ CPanelOptAudio::CPanelOptAudio(CGuiManager* manager) : CGuiPanel(manager)
     AddEventHandler(22, this, &CPanelOptAudio::OnStepRight);
     AddEventHandler(25, this, &CPanelOptAudio::OnWrapUp);
     AddEventHandler(13, this, &CPanelOptAudio::OnWrapDown);
-    for (CGuiControl* control : {static_cast<CGuiControl*>(&m_ButtonAccept), static_cast<CGuiControl*>(&m_ButtonCancel),
-                                 static_cast<CGuiControl*>(&m_ButtonDefault), static_cast<CGuiControl*>(&m_ArrowLeft),
-                                 static_cast<CGuiControl*>(&m_ArrowRight)})
+    for (CGuiControl* control :
+         {static_cast<CGuiControl*>(&m_ButtonAccept), static_cast<CGuiControl*>(&m_ButtonCancel),
+          static_cast<CGuiControl*>(&m_ButtonDefault), static_cast<CGuiControl*>(&m_ArrowLeft),
+          static_cast<CGuiControl*>(&m_ArrowRight)})
         control->SetEventHandler(29, this, &CPanelOptAudio::OnFocus);
     EndLoadFromLayout();
 
@@ -94,8 +95,8 @@ CPanelOptAudio::CPanelOptAudio(CGuiManager* manager) : CGuiPanel(manager)
         CGuiControl* value = nullptr;
         if (row < kSliderRows)
         {
-            const int32_t volume = LiveVolume(options, row);
-            SetValueToken(volume);
+            const int32_t volume = AudioLiveVolume(options, row);
+            AudioSetValueToken(volume);
             CGuiSlider* slider = CPanelOptions::MakeValueSlider(m_ListBoxSliders);
             slider->SetMaxValue(100);
             slider->SetValue(volume);
@@ -154,7 +155,7 @@ bool CPanelOptAudio::FocusIsList() const
 
 void CPanelOptAudio::RefreshRowLabel(int32_t row, int32_t value)
 {
-    SetValueToken(value);
+    AudioSetValueToken(value);
     if (CGuiControl* item = m_ListBoxLabels.GetItem(row))
         if (CGuiLabel* label = item->AsLabel())
             label->GetText().SetStrRef(kRows[row].labelStrRef);
@@ -164,8 +165,9 @@ void CPanelOptAudio::ApplyVolume(int32_t row, int32_t value)
 {
     CFrontEndHost& host = GetFrontEndHost();
     const float volume = float(value) * 0.01f;
-    static constexpr int32_t kChannels[kSliderRows] = {CFrontEndHost::kSoundEffects, CFrontEndHost::kSoundMusic,
-                                                       CFrontEndHost::kSoundSlider, CFrontEndHost::kSoundDialog};
+    static constexpr int32_t kChannels[kSliderRows] = {
+        CFrontEndHost::kSoundEffects, CFrontEndHost::kSoundMusic, CFrontEndHost::kSoundSlider,
+        CFrontEndHost::kSoundDialog};
     host.SetSoundVolume(kChannels[row], volume);
     // The slider tick plays at the volume just chosen.
     host.SetSoundVolume(CFrontEndHost::kSoundSlider, volume);
@@ -182,7 +184,7 @@ void CPanelOptAudio::SetRowValue(int32_t row, int32_t target, bool tick)
     ApplyVolume(row, value);
     if (tick)
         if (CGuiManager* manager = GetManager())
-            manager->PlaySound(kTickSound);
+            manager->PlaySound(kAudioTickSound);
 }
 
 void CPanelOptAudio::Step(int32_t delta, intptr_t value)
@@ -233,7 +235,8 @@ void CPanelOptAudio::OnStepRight(CGuiControl* control, intptr_t value)
 void CPanelOptAudio::OnSliderMoved(CGuiControl* control, intptr_t value)
 {
     // The moved slider's own row: a drag may start on a row other than the selected one.
-    const int32_t row = control && control->AsSlider() ? int32_t(control->m_nUserValue) : m_ListBoxLabels.GetSelection();
+    const int32_t row =
+        control && control->AsSlider() ? int32_t(control->m_nUserValue) : m_ListBoxLabels.GetSelection();
     if (row < 0 || row >= kSliderRows)
         return;
     const int32_t v = int32_t(value);
@@ -252,9 +255,9 @@ void CPanelOptAudio::OnFocus(CGuiControl* control, intptr_t value)
         m_ArrowLeft.SetVisible(false);
         m_ArrowRight.SetVisible(false);
         m_ListBoxSliders.SelectItem(-1, false);
-        m_LabelDesc.GetText().SetStrRef(control == &m_ButtonAccept   ? kAcceptDescStrRef
-                                        : control == &m_ButtonCancel ? kCancelDescStrRef
-                                                                     : kDefaultDescStrRef);
+        m_LabelDesc.GetText().SetStrRef(control == &m_ButtonAccept   ? kAudioAcceptDescStrRef
+                                        : control == &m_ButtonCancel ? kAudioCancelDescStrRef
+                                                                     : kAudioDefaultDescStrRef);
         return;
     }
     const int32_t row = int32_t(control->m_nUserValue);
@@ -316,7 +319,7 @@ void CPanelOptAudio::OnCancel(CGuiControl* control, intptr_t value)
     const COptionSettings options = host.GetOptionSettings();
     bool same = IsSwitchOn() == host.IsEnviroFX();
     for (int32_t row = 0; row < kSliderRows; ++row)
-        same = same && GetSlider(row) && GetSlider(row)->GetValue() == LiveVolume(options, row);
+        same = same && GetSlider(row) && GetSlider(row)->GetValue() == AudioLiveVolume(options, row);
     if (same)
         CPanelOptions::ClosePage(this, kPanelOptions);
     else

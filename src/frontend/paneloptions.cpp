@@ -18,15 +18,15 @@ int32_t CPanelOptions::s_nBrightnessSteps = 0;
 namespace
 {
 
-constexpr int32_t kInGameBackStrRef = 115254;
-constexpr int32_t kInGameBackDescStrRef = 88618;
-constexpr int32_t kFrontEndBackDescStrRef = 130088;
-constexpr int32_t kNoMoviesStrRef = 130644;
-constexpr int32_t kQuitMiniGameStrRef = 16493;
-constexpr int32_t kQuitGameStrRef = 42620;
-constexpr int32_t kQuitLoadBackground = 667;
+constexpr int32_t kOptionsInGameBackStrRef = 115254;
+constexpr int32_t kOptionsInGameBackDescStrRef = 88618;
+constexpr int32_t kOptionsFrontEndBackDescStrRef = 130088;
+constexpr int32_t kOptionsNoMoviesStrRef = 130644;
+constexpr int32_t kOptionsQuitMiniGameStrRef = 16493;
+constexpr int32_t kOptionsQuitGameStrRef = 42620;
+constexpr int32_t kOptionsQuitLoadBackground = 667;
 
-constexpr CPanelOptions::RowInfo kPageRows[] = {
+constexpr CPanelOptions::RowInfo kOptionsPageRows[] = {
     {CPanelOptions::kAudioStrRef, 129, CPanelOptions::kPanelAudio},
     {CPanelOptions::kVideoStrRef, 130, CPanelOptions::kPanelVideo},
     {CPanelOptions::kDifficultyStrRef, 152, CPanelOptions::kPanelDifficulty},
@@ -34,7 +34,7 @@ constexpr CPanelOptions::RowInfo kPageRows[] = {
     {CPanelOptions::kControlsStrRef, 154, CPanelOptions::kPanelControls},
 };
 
-CGuiPanel* HelpBarOf(CGuiPanel* panel)
+CGuiPanel* OptionsHelpBarOf(CGuiPanel* panel)
 {
     CGuiPanelManager* panels = PanelsOf(panel);
     return panels ? panels->GetPanel(kPanelHelpBar) : nullptr;
@@ -53,7 +53,7 @@ CPanelOptions::CPanelOptions(CGuiManager* manager) : CGuiPanel(manager)
 
     LoadControl(&m_ButtonBack, "ButtonBack", true);
     if (m_bInGame)
-        m_ButtonBack.GetText().SetStrRef(kInGameBackStrRef);
+        m_ButtonBack.GetText().SetStrRef(kOptionsInGameBackStrRef);
     for (int32_t event : {5, 41})
     {
         if (m_bInGame)
@@ -105,7 +105,7 @@ CPanelOptions::~CPanelOptions()
 {
     GetFrontEndHost().SaveOptions();
     if (m_bInGame)
-        if (CGuiPanel* help = HelpBarOf(this); help && help->GetScheduler().GetPendingCount() == 0)
+        if (CGuiPanel* help = OptionsHelpBarOf(this); help && help->GetScheduler().GetPendingCount() == 0)
             FadeHelpBar(this, true);
     m_pPause.reset();
 }
@@ -121,7 +121,7 @@ void CPanelOptions::ResetProcessValues()
 void CPanelOptions::BuildRows()
 {
     for (int32_t i = 0; i < 5; ++i)
-        m_aRows[i] = kPageRows[i];
+        m_aRows[i] = kOptionsPageRows[i];
     // Exactly one of the quit and credits rows: quitting needs something to quit.
     if (m_bInGame || m_bMiniGameMission)
         m_aRows[5] = {kQuitStrRef, m_bInGame ? 26593 : 111171, 0};
@@ -164,7 +164,8 @@ void CPanelOptions::OnFocus(CGuiControl* control, intptr_t value)
         return;
     if (control == &m_ButtonBack)
     {
-        m_OptionsDescLabel.GetText().SetStrRef(m_bInGame ? kInGameBackDescStrRef : kFrontEndBackDescStrRef);
+        m_OptionsDescLabel.GetText().SetStrRef(m_bInGame ? kOptionsInGameBackDescStrRef
+                                                         : kOptionsFrontEndBackDescStrRef);
         return;
     }
     const int32_t row = int32_t(control->m_nUserValue);
@@ -207,8 +208,8 @@ void CPanelOptions::OnRowActivate(CGuiControl* control, intptr_t value)
     }
     CFrontEndHost& host = GetFrontEndHost();
     const bool miniGameEnd = host.HasMiniGameMission() && host.IsMiniGameEndFlagSet();
-    box->Ask(miniGameEnd ? kQuitMiniGameStrRef : kQuitGameStrRef, this, &CPanelOptions::OnQuitConfirmed,
-             {5, 9, 41});
+    box->Ask(miniGameEnd ? kOptionsQuitMiniGameStrRef : kOptionsQuitGameStrRef, this,
+             &CPanelOptions::OnQuitConfirmed, {5, 9, 41});
     box->SetButtonStrRefs(35200, 35201);
 }
 
@@ -231,7 +232,7 @@ void CPanelOptions::OnQuitConfirmed(CGuiControl* control, intptr_t value)
         {
             screen->SetProgressRange(1);
             screen->SetProgress(0);
-            screen->SetLoadBackground(kQuitLoadBackground);
+            screen->SetLoadBackground(kOptionsQuitLoadBackground);
             screen->SetLoadHint(-1, 1);
             row = screen->m_nBackgroundRow;
             hint = screen->m_nHint;
@@ -253,7 +254,7 @@ void CPanelOptions::PlayCredits()
     CFrontEndHost& host = GetFrontEndHost();
     if (SettingsSerializer::ReadInt("Render", "NoMovies", 0, true) != 0)
     {
-        ShowMessage(this, kNoMoviesStrRef);
+        ShowMessage(this, kOptionsNoMoviesStrRef);
     }
     else if (auto* loading = panels->NewPanelAs<CPanelLoadingScreen>(kPanelLoadingScreen))
     {
@@ -343,14 +344,15 @@ CPanelConfirmation* CPanelOptions::OpenQuestion(CGuiPanel* page)
 
 void CPanelOptions::FadeHelpBar(CGuiPanel* page, bool in)
 {
-    if (CGuiPanel* help = HelpBarOf(page))
+    if (CGuiPanel* help = OptionsHelpBarOf(page))
         help->GetScheduler().AddAlphaFade(in ? 0.0f : 1.0f, in ? 1.0f : 0.0f, 0.05f, 0.5f, 0.0f, 1);
 }
 
 void CPanelOptions::ClosePage(CGuiPanel* page, int32_t frontEndPanel)
 {
     CGuiPanelManager* panels = PanelsOf(page);
-    if (!panels)
+    // A second Accept of the same page (its press and its release) finds it closed already.
+    if (!panels || panels->GetPanelType(page) == 0)
         return;
     panels->ClosePanel(page);
     panels->DeletePanel(kPanelConfirmation);
@@ -384,8 +386,9 @@ CGuiHilightLabel* CPanelOptions::MakeRowLabel(CGuiListBox& list, int32_t strRef)
     CGuiControl* proto = list.GetProtoItem();
     if (CGuiLabel* protoLabel = proto ? proto->AsLabel() : nullptr)
         label->Initialize(rect, protoLabel->GetText().GetProps(), protoLabel->GetBorder().GetProps(),
-                          protoLabel->AsHilightLabel() ? protoLabel->AsHilightLabel()->GetHilightBorder().GetProps()
-                                                       : protoLabel->GetBorder().GetProps());
+                          protoLabel->AsHilightLabel()
+                              ? protoLabel->AsHilightLabel()->GetHilightBorder().GetProps()
+                              : protoLabel->GetBorder().GetProps());
     else if (CGuiButton* protoButton = proto ? proto->AsButton() : nullptr)
         label->Initialize(rect, protoButton->GetText().GetProps(), protoButton->GetBorder().GetProps(),
                           protoButton->GetHilightBorder().GetProps());

@@ -64,32 +64,44 @@ protected:
         SetFrontEndHost(&m_options);
         PutListLayout("kyv_options", {{"OptionsListBox", 6}});
         PutListLayout("kyv_opt_audio", {{"ListBoxLabels", 5}, {"ListBoxSliders", 8}});
-        PutListLayout("kyv_opt_bright", {{"ListBoxLabels", 5}, {"ListBoxToggle", 4}});
+        PutListLayout("kyv_opt_bright", {{"ListBoxLabels", 5}, {"ListBoxToggle", 4}},
+                      {"lScreen1", "lScreen2", "lScreen3"});
         PutListLayout("kyv_opt_diff", {{"ListBoxLabels", 5}, {"ListBoxDiff", 4}});
         PutListLayout("kyv_opt_feed", {{"ListBoxLabels", 5}, {"ListBoxToggle", 7}});
         PutListLayout("kyv_opt_cont", {{"ListBoxLabels", 5}, {"ListBoxToggle", 4}});
     }
 
-    // A layout of side-by-side lists (tag, prototype control type), each 150 high with 25-high items.
-    void PutListLayout(const std::string& name, const std::vector<std::pair<const char*, int32_t>>& lists)
+    // A layout of side-by-side lists (tag, prototype control type), each 150 high with 25-high items, and
+    // plain controls of the other tags below them.
+    void PutListLayout(const std::string& name, const std::vector<std::pair<const char*, int32_t>>& lists,
+                       const std::vector<const char*>& others = {})
     {
-        PutLayout(name, [&](CResGFF& gff, const CResStruct& root) {
-            guitest::WriteRect(gff, root, CGuiRect{0, 0, 640, 480});
-            CResList controls;
-            gff.AddListField(&controls, &root, "CONTROLS");
-            int32_t id = 0;
-            int32_t left = 40;
-            for (const auto& [tag, protoType] : lists)
-            {
-                CResStruct list = guitest::AddControl(gff, controls, tag, id++, CGuiRect{left, 100, 200, 150});
-                gff.WriteFieldInt(&list, 11, "CONTROLTYPE");
-                CResStruct proto;
-                gff.AddStructField(&proto, &list, "PROTOITEM", 0);
-                gff.WriteFieldInt(&proto, protoType, "CONTROLTYPE");
-                guitest::WriteRect(gff, proto, CGuiRect{0, 0, 200, 25});
-                left += 240;
-            }
-        });
+        PutLayout(name,
+                  [&](CResGFF& gff, const CResStruct& root)
+                  {
+                      guitest::WriteRect(gff, root, CGuiRect{0, 0, 640, 480});
+                      CResList controls;
+                      gff.AddListField(&controls, &root, "CONTROLS");
+                      int32_t id = 0;
+                      int32_t left = 40;
+                      for (const auto& [tag, protoType] : lists)
+                      {
+                          CResStruct list =
+                              guitest::AddControl(gff, controls, tag, id++, CGuiRect{left, 100, 200, 150});
+                          gff.WriteFieldInt(&list, 11, "CONTROLTYPE");
+                          CResStruct proto;
+                          gff.AddStructField(&proto, &list, "PROTOITEM", 0);
+                          gff.WriteFieldInt(&proto, protoType, "CONTROLTYPE");
+                          guitest::WriteRect(gff, proto, CGuiRect{0, 0, 200, 25});
+                          left += 240;
+                      }
+                      left = 40;
+                      for (const char* tag : others)
+                      {
+                          guitest::AddControl(gff, controls, tag, id++, CGuiRect{left, 300, 100, 80});
+                          left += 120;
+                      }
+                  });
     }
 
     CPanelConfirmation* Box() { return Gui().GetPanelAs<CPanelConfirmation>(kPanelConfirmation); }

@@ -1,9 +1,9 @@
 // The options panel: its rows in the front end and in a game, the wrap-around between the rows and the
 // back button, the rows' actions (pages, credits, quit) and what closing it does.
-#include "frontend/paneloptaudio.h"
-#include "frontend/paneloptions.h"
 #include "frontend/panelloadingscreen.h"
 #include "frontend/panelmenu.h"
+#include "frontend/paneloptaudio.h"
+#include "frontend/paneloptions.h"
 #include "gui/panelconfirmation.h"
 #include "gui/paneltypes.h"
 
@@ -26,8 +26,14 @@ protected:
         CGuiControl* item = panel->m_OptionsListBox.GetItem(index);
         return item ? item->AsButton() : nullptr;
     }
-    static int32_t RowStrRef(CPanelOptions* panel, int index) { return Row(panel, index)->GetText().GetProps().m_nStrRef; }
-    static int32_t DescStrRef(CPanelOptions* panel) { return panel->m_OptionsDescLabel.GetText().GetProps().m_nStrRef; }
+    static int32_t RowStrRef(CPanelOptions* panel, int index)
+    {
+        return Row(panel, index)->GetText().GetProps().m_nStrRef;
+    }
+    static int32_t DescStrRef(CPanelOptions* panel)
+    {
+        return panel->m_OptionsDescLabel.GetText().GetProps().m_nStrRef;
+    }
 };
 
 TEST_F(OptionsTest, TheSixthRowIsCreditsOnlyInTheFrontEndWithoutAMinigameMission)
