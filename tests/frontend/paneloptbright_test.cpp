@@ -63,13 +63,17 @@ TEST_F(BrightnessPageTest, AcceptStoresTheSliderPositionOfTheBrightnessAndReturn
     EXPECT_FLOAT_EQ(CPanelOptBright::BrightnessOfPosition(100), 0.1f);
     EXPECT_FLOAT_EQ(CPanelOptBright::BrightnessOfPosition(50), 1.0f);
     EXPECT_FLOAT_EQ(CPanelOptBright::BrightnessOfPosition(0), 3.0f);
+    PutPictures(3);
     const std::pair<float, int> cases[] = {{1.0f, 50}, {3.0f, 0}, {0.1f, 100}, {2.0f, 25}};
     for (const auto& [brightness, position] : cases)
     {
         CPanelOptBright* page = Open();
         ASSERT_NE(page, nullptr);
         SetBrightness(brightness);
+        // Accept acts on its press and on its release: the second finds the page closed.
         page->m_ButtonAccept.HandleInputEvent(5, 1);
+        page->m_ButtonAccept.HandleInputEvent(5, 2);
+        EXPECT_EQ(m_boxes.AssertCount(), 0);
         Gui().Draw(0.0f);
         EXPECT_EQ(SettingsSerializer::ReadInt("Render", "Brightness", -1, true), position) << brightness;
         EXPECT_FLOAT_EQ(m_options.GetOptionSettings().fBrightness, brightness);

@@ -31,8 +31,14 @@ TEST_F(ControlsPageTest, ValuesWrapWithinTheirRows)
         const char* shown;
     };
     const Case cases[] = {
-        {1, 1, -1, 10, "10"},  {4, 10, 1, 0, "0"},    {0, 0, 1, 1, nullptr},
-        {0, 1, 1, 0, nullptr}, {3, 2, 1, 0, nullptr},
+        {1, 1, -1, 10, "10"},
+        {4, 10, 1, 0, "0"},
+        {0, 0, 1, 1, nullptr},
+        {0, 1, 1, 0, nullptr},
+        {3, 2, 1, 0, nullptr},
+        // Values from a settings file edited by hand step back into their rows' ranges.
+        {3, 7, 1, 0, nullptr},
+        {1, 40, -1, 1, "1"},
     };
     for (const Case& c : cases)
     {

@@ -139,6 +139,26 @@ TEST_F(DifficultyPageTest, CancelAsksOnlyWhenARowDiffers)
     EXPECT_EQ(m_options.GetOptionSettings().nMinigameDifficulty, 1);
 }
 
+// Values from a settings file edited by hand: each shows as a value of its row, never past its names.
+TEST_F(DifficultyPageTest, StoredValuesOutsideTheRowsShowAsValuesOfTheRows)
+{
+    const std::pair<int32_t, int32_t> cases[] = {{9, 1}, {-4, 1}, {3, 3}};
+    for (const auto& [stored, shown] : cases)
+    {
+        m_options.m_Options.nCombatDifficulty = stored;
+        m_options.m_Options.nMinigameDifficulty = -2;
+        CPanelOptDiff* page = Open();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->GetValue(0), shown) << stored;
+        EXPECT_EQ(page->GetValue(1), 0);
+        Press(page, 0, 1);
+        Press(page, 1, -1);
+        EXPECT_EQ(page->GetValue(1), 2);
+        Gui().DeletePanel(CPanelOptions::kPanelDifficulty);
+        Gui().Draw(0.0f);
+    }
+}
+
 class FeedbackPageTest : public OptionPageTest
 {
 protected:
@@ -192,6 +212,20 @@ TEST_F(FeedbackPageTest, WithoutATalkTableOfLanguageZeroThereIsNoGoreAndAcceptSt
     EXPECT_EQ(stored.bGore, 0);
     EXPECT_EQ(stored.nSubtitles, 2);
     EXPECT_EQ(Gui().GetPanel(CPanelOptions::kPanelFeedback), nullptr);
+}
+
+TEST_F(FeedbackPageTest, AClickedCheckShowsItsNewStateAndAStoredModeOutOfRangeShowsTheDefault)
+{
+    m_options.m_Options.nSubtitles = 7;
+    CPanelOptFeed* page = Open();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetSubtitleMode(), CPanelOptFeed::kDefaultSubtitles);
+    EXPECT_EQ(page->m_LabelSubtitle.GetText().GetProps().m_nStrRef, 129154);
+    CGuiCheckButton* rumble = page->GetCheck(CPanelOptFeed::kRumbleRow);
+    ASSERT_TRUE(rumble->IsSelected());
+    rumble->HandleInputEvent(41, GuiMouseValue());
+    EXPECT_FALSE(rumble->IsSelected());
+    EXPECT_EQ(rumble->GetText().GetProps().m_nStrRef, 148);
 }
 
 } // namespace
