@@ -8,9 +8,12 @@
 #include "frontend/paneloptdiff.h"
 #include "frontend/paneloptfeed.h"
 #include "frontend/paneloptions.h"
+#include "gui/guihost.h"
 #include "gui/guipanelmanager.h"
 #include "gui/guislider.h"
+#include "gui/panelconfirmation.h"
 #include "gui/paneltypes.h"
+#include "screens/panelingametabs.h"
 #include "sound/qorsound.h"
 
 #include "support/programfixture.h"
@@ -153,6 +156,40 @@ TEST_F(OptionPagesEndToEnd, EveryPageOpensFromItsRowWithItsSampleLayout)
         EXPECT_EQ(Gui().GetPanel(c.type), nullptr) << c.type;
         EXPECT_NE(Gui().GetPanel(kPanelOptions), nullptr) << c.type;
     }
+}
+
+// In a game the options are a tab of the pause menu: their last row quits, and yes on its question takes
+// the program back to the main menu with no game left.
+TEST_F(OptionPagesEndToEnd, QuittingFromTheOptionsTabEndsTheGameAndReturnsToTheMainMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnTheMainMenu());
+    g_pAppBase->SetPendingRequest(new CAppRequestNewGame);
+    Frames(*m_loop, 2);
+    ASSERT_NE(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr);
+    int32_t optionsTab = -1;
+    for (int32_t i = 0; i < kInGameTabCount; ++i)
+        if (g_aInGameTabs[i].m_nPanelType == kPanelOptions)
+            optionsTab = i;
+    ASSERT_GE(optionsTab, 0);
+    GetGuiHost()->SetSavedInGameTab(optionsTab);
+    g_pAppBase->m_bOpenInGameTabs = 1;
+    Frames(*m_loop, 30);
+    ASSERT_NE(Gui().GetPanel(kPanelInGameTabs), nullptr);
+    auto* options = Gui().GetPanelAs<CPanelOptions>(kPanelOptions);
+    ASSERT_NE(options, nullptr) << "the options tab opens";
+    EXPECT_TRUE(options->IsInGame());
+    ASSERT_EQ(options->GetRow(5).strRef, CPanelOptions::kQuitStrRef);
+
+    ClickOn(*options, *options->m_OptionsListBox.GetItem(5), &options->m_OptionsListBox);
+    auto* box = Gui().GetPanelAs<CPanelConfirmation>(kPanelConfirmation);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetMessageStrRef(), 42620);
+    ClickOn(*box, box->GetOkButton());
+    Frames(*m_loop, 10);
+    EXPECT_EQ(Gui().GetPanel(kPanelInGameTabs), nullptr);
+    EXPECT_EQ(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr) << "no game runs any more";
+    EXPECT_NE(Gui().GetPanel(kPanelMainMenu), nullptr);
+    EXPECT_FALSE(Gui().m_bInGame);
 }
 
 } // namespace
