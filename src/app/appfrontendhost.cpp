@@ -99,6 +99,10 @@ public:
             Options()->Save();
     }
     int32_t GetSubtitleSetting() override { return Options() ? Options()->m_nSubtitles : 0; }
+    CInputBindings* GetLiveBindings() override
+    {
+        return g_pAppBase ? &g_pAppBase->m_Input.GetBindings(0) : nullptr;
+    }
 
     void SetLoadingMovieFlag(int32_t on) override
     {

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+class CInputBindings;
+
 // The character a new game starts with, as the character screens hand it to the application.
 struct CNewGameChoice
 {
@@ -110,6 +112,10 @@ public:
     virtual void SetTechHintCounter(int32_t value) {}
     virtual void SaveOptions() {}
     virtual int32_t GetSubtitleSetting() { return 0; }
+
+    // ---- The input bindings of controller port 0: the record the input layer reads every frame (its
+    // device snapshots are that frame's). Null without an input layer.
+    virtual CInputBindings* GetLiveBindings() { return nullptr; }
 
     // ---- The loading frame and the loading movie
     // While set, a loading frame without its force argument draws nothing.

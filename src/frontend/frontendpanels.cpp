@@ -2,8 +2,10 @@
 
 #include "frontend/panelcharrecord.h"
 #include "frontend/panelcharselect.h"
+#include "frontend/panelcontconfig.h"
 #include "frontend/panelcustomstats.h"
 #include "frontend/panelcustomstyle.h"
+#include "frontend/panelkbmsconfig.h"
 #include "frontend/panellegal.h"
 #include "frontend/panelloadgame.h"
 #include "frontend/panelloadingscreen.h"
@@ -32,4 +34,6 @@ void RegisterFrontEndPanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelCharacterSelect, MakePanel<CPanelCharSelect>);
     factory.RegisterMaker(kPanelCharacterSummary, MakePanel<CPanelCharSummary>);
     factory.RegisterMaker(kPanelCharRecord, MakePanel<CPanelCharRecord>);
+    factory.RegisterMaker(kPanelKeyBindings, MakePanel<CPanelKbmsConfig>);
+    factory.RegisterMaker(kPanelControllerBindings, MakePanel<CPanelContConfig>);
 }
