@@ -5,6 +5,7 @@
 #include "frontend/panelcontconfig.h"
 #include "frontend/panelcustomstats.h"
 #include "frontend/panelcustomstyle.h"
+#include "frontend/panelcustomvideo.h"
 #include "frontend/panelkbmsconfig.h"
 #include "frontend/panellegal.h"
 #include "frontend/panelloadgame.h"
@@ -36,4 +37,5 @@ void RegisterFrontEndPanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelCharRecord, MakePanel<CPanelCharRecord>);
     factory.RegisterMaker(kPanelKeyBindings, MakePanel<CPanelKbmsConfig>);
     factory.RegisterMaker(kPanelControllerBindings, MakePanel<CPanelContConfig>);
+    factory.RegisterMaker(kPanelCustomVideo, MakePanel<CPanelCustomVideo>);
 }
