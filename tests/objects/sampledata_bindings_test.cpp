@@ -120,3 +120,22 @@ TEST_F(SampleBindingsTest, EveryKeyAndControllerNameIsPresentAndTellsItsControlA
 }
 
 } // namespace
+
+TEST_F(SampleBindingsTest, TheSampleSettingsCarryTheXboxPadsControllerProfile)
+{
+    const char* product = "Controller (XBOX 360 For Windows)";
+    const int profile = ControllerProfiles::FindProfile(product);
+    ASSERT_GE(profile, 0);
+    for (int function = 0; function < CInputBindings::kFunctionCount; function++)
+    {
+        const char* name = ControllerProfiles::GetFunctionName(function);
+        const std::string stored = SettingsSerializer::ReadString(product, name, "<absent>", true);
+        EXPECT_EQ(stored, ControllerProfiles::GetGenericObjectName(ControllerProfiles::ObjectIndexFromOffset(
+                              ControllerProfiles::GetProfileOffset(profile, function))))
+            << name;
+    }
+    CInputBindings pad;
+    pad.SelectDeviceProfile(product);
+    for (int function = 0; function < CInputBindings::kFunctionCount; function++)
+        EXPECT_EQ(pad.GetDeviceControl(function), ControllerProfiles::GetProfileOffset(profile, function));
+}
