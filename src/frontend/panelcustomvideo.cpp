@@ -304,7 +304,11 @@ void CPanelCustomVideo::PlaceArrows(int32_t option)
     }
     if (!shown)
         return;
-    const CGuiRect& r = row->GetExtent();
+    // Rows lie in their list's frame; the arrows in the panel's.
+    const CGuiRect& frame = m_ListValues.GetExtent();
+    CGuiRect r = row->GetExtent();
+    r.left += frame.left;
+    r.top += frame.top;
     CGuiRect left = m_LabelArrowLeft.GetExtent();
     left.left = r.left;
     left.top = r.top;
@@ -517,7 +521,8 @@ void CPanelCustomVideo::OnValueClick(CGuiControl* control, intptr_t value)
     int32_t x = mouse->x;
     int32_t y = mouse->y;
     GuiToLocalCoords(this, x, y);
-    const CGuiRect& r = control->GetExtent();
+    CGuiRect r = control->GetExtent();
+    r.left += m_ListValues.GetExtent().left;
     if (x >= r.left && x < r.left + m_LabelArrowLeft.GetExtent().width)
         Step(-1);
     else if (x < r.left + r.width && x >= r.left + r.width - m_LabelArrowRight.GetExtent().width)

@@ -19,6 +19,21 @@ using namespace frontendtest;
 class CustomVideoTest : public FrontEndTest
 {
 protected:
+    void SetUp() override
+    {
+        FrontEndTest::SetUp();
+        PutLayout("kyv_opt_video",
+                  [](CResGFF& gff, const CResStruct& top)
+                  {
+                      guitest::WriteRect(gff, top, {0, 0, 640, 480});
+                      CResList list;
+                      gff.AddListField(&list, &top, "CONTROLS");
+                      guitest::AddControl(gff, list, "ListOptions", 0, {60, 92, 250, 220});
+                      guitest::AddControl(gff, list, "ListValues", 1, {330, 92, 250, 220});
+                      guitest::AddControl(gff, list, "LabelArrowLeft", 2, {0, 0, 16, 22});
+                      guitest::AddControl(gff, list, "LabelArrowRight", 3, {0, 0, 16, 22});
+                  });
+    }
     void TearDown() override
     {
         g_pRenderSystem->Shutdown();
@@ -94,6 +109,17 @@ TEST_F(CustomVideoTest, ResolutionStepsWrapAndKeepToTheAspectClass)
     EXPECT_EQ(panel->GetSettings().m_nWidth, 1024);
     panel->OnLeft(nullptr, -1);
     EXPECT_EQ(panel->GetSettings().m_nWidth, 800);
+    // A click on the value row's right end acts as Right; the arrows stand at the row's ends.
+    CGuiButton* row = panel->ValueRow(CPanelCustomVideo::kOptionResolution);
+    const CGuiRect list = panel->m_ListValues.GetExtent();
+    const CGuiRect item = row->GetExtent();
+    ASSERT_TRUE(panel->m_LabelArrowRight.IsVisible());
+    EXPECT_EQ(panel->m_LabelArrowRight.GetExtent().left + panel->m_LabelArrowRight.GetExtent().width,
+              list.left + item.left + item.width);
+    g_GuiMouse.x = panel->GetExtent().left + list.left + item.left + item.width - 1;
+    g_GuiMouse.y = panel->GetExtent().top + list.top + item.top + 1;
+    panel->OnValueClick(row, GuiMouseValue());
+    EXPECT_EQ(panel->GetSettings().m_nWidth, 1024);
 
     panel->SelectRow(panel->RowOfOption(CPanelCustomVideo::kOptionWidescreen));
     panel->OnRight(nullptr, 1);
