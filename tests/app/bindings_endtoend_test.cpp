@@ -1,0 +1,114 @@
+// In the running sample program the player rebinds a key by pressing it on the keyboard binding panel and
+// accepts; the settings file holds the new key and, in the game that follows, the new key walks the player
+// forward while the old one no longer does.
+#include "app/appbase.h"
+#include "app/appglobals.h"
+#include "app/apprequest.h"
+#include "base/qorbase.h"
+#include "base/qortlktable.h"
+#include "base/settingsserializer.h"
+#include "frontend/panelkbmsconfig.h"
+#include "gui/guipanelmanager.h"
+#include "gui/panelconfirmation.h"
+#include "gui/paneltypes.h"
+#include "objects/inputbindings.h"
+#include "support/newgamefixture.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+constexpr int kMoveForward = 0;
+// The K key's scan code, free in the default bindings.
+constexpr int kKeyK = 0x25;
+
+class BindingsEndToEnd : public vesktest::NewGameEndToEndTest
+{
+protected:
+    void Tap(SDL_Scancode key)
+    {
+        PushKey(key, true);
+        Frames(*m_loop, 1);
+        PushKey(key, false);
+        Frames(*m_loop, 1);
+    }
+    static CGuiPanelManager& Gui() { return *g_pAppBase->m_pGuiManager; }
+    static std::string ControlName(int control)
+    {
+        CQorString name;
+        CInputBindings::GetControlName(control, name);
+        return name.CStr();
+    }
+    // How far the player walks while a key is held for two seconds.
+    float WalkWith(SDL_Scancode key)
+    {
+        const Vector start = Player()->GetPosition();
+        PushKey(key, true);
+        Frames(*m_loop, 40);
+        PushKey(key, false);
+        Frames(*m_loop, 10);
+        const Vector end = Player()->GetPosition();
+        const float dx = end.x - start.x;
+        const float dy = end.y - start.y;
+        return dx * dx + dy * dy;
+    }
+};
+
+TEST_F(BindingsEndToEnd, AKeyPressedOnTheBindingPanelIsSavedAndWalksThePlayer)
+{
+    int clampFps = 0;
+    ASSERT_EQ(StartApplication(&clampFps), 0);
+    m_loop = std::make_unique<CMainLoop>(clampFps);
+    ASSERT_TRUE(m_loop->Start());
+    Frames(*m_loop, 2);
+    Click(*m_loop, 320, 240);
+
+    CInputBindings& live = g_pAppBase->m_Input.GetBindings(0);
+    ASSERT_EQ(live.GetBinding(kMoveForward, 1), DIK_W);
+    auto* panel = Gui().NewPanelAs<CPanelKbmsConfig>(kPanelKeyBindings);
+    ASSERT_NE(panel, nullptr);
+    Frames(*m_loop, 40);
+    ASSERT_EQ(panel->GetMode(), kBindingIdle);
+    ASSERT_EQ(panel->GetSelectedRow(), kMoveForward) << "the first action's first key is chosen";
+
+    // Enter arms the capture; the next key pressed after the delay is taken.
+    Tap(SDL_SCANCODE_RETURN);
+    ASSERT_EQ(panel->GetMode(), kBindingArming);
+    Frames(*m_loop, 40);
+    ASSERT_EQ(panel->GetMode(), kBindingCapturing);
+    Tap(SDL_SCANCODE_K);
+    EXPECT_EQ(panel->GetWorkingBindings().GetBinding(kMoveForward, 1), kKeyK);
+    Frames(*m_loop, 40);
+    ASSERT_EQ(panel->GetMode(), kBindingIdle);
+
+    // Up from the first row reaches Accept; Enter asks to save, and yes (left of the No the question
+    // offers first) saves.
+    Tap(SDL_SCANCODE_UP);
+    ASSERT_EQ(panel->GetFocusControl(), &panel->m_ButtonAccept);
+    Tap(SDL_SCANCODE_RETURN);
+    auto* question = Gui().GetPanelAs<CPanelConfirmation>(kPanelConfirmation);
+    ASSERT_NE(question, nullptr);
+    Tap(SDL_SCANCODE_LEFT);
+    ASSERT_EQ(question->GetFocusControl(), &question->GetOkButton());
+    Tap(SDL_SCANCODE_RETURN);
+    Frames(*m_loop, 2);
+    EXPECT_EQ(Gui().GetPanel(kPanelKeyBindings), nullptr);
+    EXPECT_EQ(live.GetBinding(kMoveForward, 1), kKeyK);
+
+    CQorString action;
+    CInputBindings::GetActionName(kMoveForward, action);
+    EXPECT_EQ(std::string(SettingsSerializer::ReadString("Config1", action.CStr(), "<absent>", true)),
+              ControlName(kKeyK));
+
+    g_pAppBase->SetPendingRequest(new CAppRequestNewGame);
+    Frames(*m_loop, 2);
+    ASSERT_NO_FATAL_FAILURE(PlayUntilControlled());
+    EXPECT_LT(WalkWith(SDL_SCANCODE_W), 0.01f) << "W walks no more";
+    EXPECT_GT(WalkWith(SDL_SCANCODE_K), 1.0f) << "K walks the player forward";
+}
+
+} // namespace
