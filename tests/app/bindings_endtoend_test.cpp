@@ -7,6 +7,9 @@
 #include "base/qorbase.h"
 #include "base/qortlktable.h"
 #include "base/settingsserializer.h"
+#include "render/rendersystem.h"
+#include "frontend/panelcontconfig.h"
+#include "frontend/panelcustomvideo.h"
 #include "frontend/panelkbmsconfig.h"
 #include "gui/guipanelmanager.h"
 #include "gui/panelconfirmation.h"
@@ -109,6 +112,49 @@ TEST_F(BindingsEndToEnd, AKeyPressedOnTheBindingPanelIsSavedAndWalksThePlayer)
     ASSERT_NO_FATAL_FAILURE(PlayUntilControlled());
     EXPECT_LT(WalkWith(SDL_SCANCODE_W), 0.01f) << "W walks no more";
     EXPECT_GT(WalkWith(SDL_SCANCODE_K), 1.0f) << "K walks the player forward";
+}
+
+// The binding panels and the video panel open in the front end with their sample layouts: lists that show
+// their rows, and status and value texts the sample talk table words.
+TEST_F(BindingsEndToEnd, TheBindingAndVideoPanelsOpenWithTheirSampleLayouts)
+{
+    int clampFps = 0;
+    ASSERT_EQ(StartApplication(&clampFps), 0);
+    m_loop = std::make_unique<CMainLoop>(clampFps);
+    ASSERT_TRUE(m_loop->Start());
+    Frames(*m_loop, 2);
+    Click(*m_loop, 320, 240);
+
+    auto* keys = Gui().NewPanelAs<CPanelKbmsConfig>(kPanelKeyBindings);
+    ASSERT_NE(keys, nullptr);
+    Frames(*m_loop, 40);
+    EXPECT_GT(keys->m_ListBoxAction.GetExtent().height, 0);
+    EXPECT_GT(keys->m_ListBoxAction.GetVisibleCount(), 10);
+    EXPECT_EQ(std::string(keys->m_aListBoxKey[0].GetItem(0)->AsButton()->GetText().GetProps().m_sText.CStr()),
+              ControlName(DIK_W));
+    EXPECT_FALSE(keys->m_LabelDirections.GetText().GetProps().m_sText.IsEmpty()) << "the idle text is worded";
+    Gui().DeletePanel(kPanelKeyBindings);
+    Frames(*m_loop, 2);
+
+    auto* pad = Gui().NewPanelAs<CPanelContConfig>(kPanelControllerBindings);
+    ASSERT_NE(pad, nullptr);
+    Frames(*m_loop, 2);
+    EXPECT_EQ(pad->m_ListBoxBound.GetItemCount(), CPanelContConfig::kRowCount);
+    EXPECT_FALSE(pad->m_ListBoxBound.GetItem(0)->AsButton()->GetText().GetProps().m_sText.IsEmpty());
+    Gui().DeletePanel(kPanelControllerBindings);
+    Frames(*m_loop, 2);
+
+    auto* video = Gui().NewPanelAs<CPanelCustomVideo>(kPanelCustomVideo);
+    ASSERT_NE(video, nullptr);
+    Frames(*m_loop, 2);
+    EXPECT_GE(video->GetRowCount(), 8);
+    EXPECT_GT(video->m_ListValues.GetVisibleCount(), 7) << "every row shows";
+    const RenderSettings& current = g_pRenderSystem->GetSettings();
+    EXPECT_EQ(std::string(video->ValueRow(CPanelCustomVideo::kOptionResolution)->GetText().GetProps().m_sText.CStr()),
+              std::to_string(current.m_nWidth) + " x " + std::to_string(current.m_nHeight));
+    video->OnAccept(&video->m_ButtonAccept, 1);
+    Frames(*m_loop, 2);
+    EXPECT_EQ(Gui().GetPanel(kPanelCustomVideo), nullptr) << "Accept without a change closes";
 }
 
 } // namespace

@@ -195,6 +195,16 @@ TEST_F(KbmsConfigTest, AcceptWritesOnlyAChangedCopyAndOnlyAfterYes)
     EXPECT_NE(IniText().find("Move Forward=Key45"), std::string::npos) << IniText();
 }
 
+TEST_F(KbmsConfigTest, APromptWithConversionsItIsNotGivenPrintsLiterally)
+{
+    m_talk.m_texts[130651] = "Press %d%n for %s.";
+    CPanelKbmsConfig* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    panel->SelectRow(kMoveForward);
+    panel->OnConfirm(&panel->m_ListBoxAction, 1);
+    EXPECT_EQ(Status(panel), "Press %d%n for %s.");
+}
+
 TEST_F(KbmsConfigTest, DefaultThenCancelLeavesTheLiveBindingsAlone)
 {
     m_live.SetBinding(kMoveForward, 1, kKeyZ);
