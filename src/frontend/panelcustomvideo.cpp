@@ -124,9 +124,7 @@ CPanelCustomVideo::CPanelCustomVideo(CGuiManager* manager) : CGuiPanel(manager)
     FadeHelpBar(PanelsOf(this), 0.0f, 1.0f);
 
     // No anti-aliasing row on an ATI adapter unless the settings allow it there.
-    const RenderDevice* active = g_pRenderSystem->GetCurrentDevice() ? g_pRenderSystem->GetCurrentDevice() : Device();
-    const bool noFsaa =
-        active && active->GetIdentifier().VendorId == kAtiVendorId && !m_Settings.m_bAllowAtiFsaa;
+    const bool noFsaa = ActiveVendorId() == kAtiVendorId && !m_Settings.m_bAllowAtiFsaa;
     std::vector<CGuiControl*> options;
     std::vector<CGuiControl*> values;
     for (int32_t option = 0; option < kOptionCount; ++option)
@@ -182,6 +180,19 @@ CPanelCustomVideo::CPanelCustomVideo(CGuiManager* manager) : CGuiPanel(manager)
 CPanelCustomVideo::~CPanelCustomVideo()
 {
     FadeHelpBar(PanelsOf(this), 1.0f, 0.0f);
+}
+
+uint32_t CPanelCustomVideo::ActiveVendorId() const
+{
+    // Asked afresh: a driver may name its vendor only once its device exists.
+    const RenderDevice* active = g_pRenderSystem->GetCurrentDevice() ? g_pRenderSystem->GetCurrentDevice() : Device();
+    if (!active)
+        return 0;
+    D3DADAPTER_IDENTIFIER9 identifier{};
+    IDirect3D9* direct3D = g_pRenderSystem->GetDirect3D();
+    if (direct3D && direct3D->GetAdapterIdentifier(active->GetAdapter(), 0, &identifier) == D3D_OK)
+        return identifier.VendorId;
+    return active->GetIdentifier().VendorId;
 }
 
 RenderDevice* CPanelCustomVideo::Device() const

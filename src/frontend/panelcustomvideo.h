@@ -89,6 +89,7 @@ public:
 
 private:
     RenderDevice* Device() const;
+    uint32_t ActiveVendorId() const;
     // The mode record of the settings' size, format and rate in the settings' adapter, and its index.
     DisplayModeRecord* CurrentMode(int32_t& index) const;
     void Step(int32_t direction);
