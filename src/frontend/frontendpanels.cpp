@@ -15,6 +15,12 @@
 #include "frontend/panelmgspecialselect.h"
 #include "frontend/panelminigame.h"
 #include "frontend/panelmodelview.h"
+#include "frontend/paneloptaudio.h"
+#include "frontend/paneloptbright.h"
+#include "frontend/paneloptcont.h"
+#include "frontend/paneloptdiff.h"
+#include "frontend/paneloptfeed.h"
+#include "frontend/paneloptions.h"
 #include "frontend/panelsavegame.h"
 #include "gui/panelfactory.h"
 
@@ -38,4 +44,10 @@ void RegisterFrontEndPanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelKeyBindings, MakePanel<CPanelKbmsConfig>);
     factory.RegisterMaker(kPanelControllerBindings, MakePanel<CPanelContConfig>);
     factory.RegisterMaker(kPanelCustomVideo, MakePanel<CPanelCustomVideo>);
+    factory.RegisterMaker(kPanelOptions, MakePanel<CPanelOptions>);
+    factory.RegisterMaker(CPanelOptions::kPanelAudio, MakePanel<CPanelOptAudio>);
+    factory.RegisterMaker(CPanelOptions::kPanelBrightness, MakePanel<CPanelOptBright>);
+    factory.RegisterMaker(CPanelOptions::kPanelDifficulty, MakePanel<CPanelOptDiff>);
+    factory.RegisterMaker(CPanelOptions::kPanelFeedback, MakePanel<CPanelOptFeed>);
+    factory.RegisterMaker(CPanelOptions::kPanelControls, MakePanel<CPanelOptCont>);
 }
