@@ -1,6 +1,6 @@
-// In the running sample program the player rebinds a key by pressing it on the keyboard binding panel and
-// accepts; the settings file holds the new key and, in the game that follows, the new key walks the player
-// forward while the old one no longer does.
+// In the running sample program the player opens the options, rebinds a key by pressing it on the keyboard
+// binding panel, raises the music volume on the audio page and accepts; the settings file holds both and, in
+// the game that follows, the new key walks the player forward while the old one no longer does.
 #include "app/appbase.h"
 #include "app/appglobals.h"
 #include "app/apprequest.h"
@@ -11,7 +11,12 @@
 #include "frontend/panelcontconfig.h"
 #include "frontend/panelcustomvideo.h"
 #include "frontend/panelkbmsconfig.h"
+#include "frontend/panelmenu.h"
+#include "frontend/paneloptaudio.h"
+#include "frontend/paneloptcont.h"
+#include "frontend/paneloptions.h"
 #include "gui/guipanelmanager.h"
+#include "gui/guislider.h"
 #include "gui/panelconfirmation.h"
 #include "gui/paneltypes.h"
 #include "objects/inputbindings.h"
@@ -40,6 +45,33 @@ protected:
         Frames(*m_loop, 1);
     }
     static CGuiPanelManager& Gui() { return *g_pAppBase->m_pGuiManager; }
+    // A click on the centre of a control of a panel, or of an item of one of its lists.
+    void ClickOn(CGuiPanel& panel, CGuiControl& control)
+    {
+        const CGuiRect& p = panel.GetExtent();
+        const CGuiRect& c = control.GetExtent();
+        Click(*m_loop, p.left + c.left + c.width / 2, p.top + c.top + c.height / 2);
+    }
+    void ClickOnItem(CGuiPanel& panel, CGuiListBox& list, int32_t strRef)
+    {
+        for (int32_t i = 0; i < list.GetItemCount(); ++i)
+        {
+            CGuiControl* item = list.GetItem(i);
+            CGuiLabel* label = item->AsLabel();
+            CGuiButton* button = item->AsButton();
+            const int32_t itemStrRef = label    ? label->GetText().GetProps().m_nStrRef
+                                       : button ? button->GetText().GetProps().m_nStrRef
+                                                : -1;
+            if (itemStrRef != strRef)
+                continue;
+            const CGuiRect& p = panel.GetExtent();
+            const CGuiRect& l = list.GetExtent();
+            const CGuiRect& c = item->GetExtent();
+            Click(*m_loop, p.left + l.left + c.left + c.width / 2, p.top + l.top + c.top + c.height / 2);
+            return;
+        }
+        ADD_FAILURE() << "no item " << strRef;
+    }
     static std::string ControlName(int control)
     {
         CQorString name;
@@ -61,7 +93,7 @@ protected:
     }
 };
 
-TEST_F(BindingsEndToEnd, AKeyPressedOnTheBindingPanelIsSavedAndWalksThePlayer)
+TEST_F(BindingsEndToEnd, AKeyRebindAndTheMusicVolumeAreSavedAndTheNewKeyWalksThePlayer)
 {
     int clampFps = 0;
     ASSERT_EQ(StartApplication(&clampFps), 0);
@@ -69,10 +101,25 @@ TEST_F(BindingsEndToEnd, AKeyPressedOnTheBindingPanelIsSavedAndWalksThePlayer)
     ASSERT_TRUE(m_loop->Start());
     Frames(*m_loop, 2);
     Click(*m_loop, 320, 240);
+    const int32_t music = SettingsSerializer::ReadInt("Sound", "MusicVolume", 80, true);
+
+    // Main menu, Options, Controls, the keyboard bindings.
+    auto* menu = Gui().GetPanelAs<CPanelMenu>(kPanelMainMenu);
+    ASSERT_NE(menu, nullptr);
+    ClickOnItem(*menu, menu->m_ListBoxButtons, CPanelMenu::kOptionsStrRef);
+    Frames(*m_loop, 2);
+    auto* options = Gui().GetPanelAs<CPanelOptions>(kPanelOptions);
+    ASSERT_NE(options, nullptr);
+    ClickOnItem(*options, options->m_OptionsListBox, 151);
+    Frames(*m_loop, 2);
+    auto* controls = Gui().GetPanelAs<CPanelOptCont>(CPanelOptions::kPanelControls);
+    ASSERT_NE(controls, nullptr);
+    ClickOn(*controls, controls->m_ButtonKBMS);
+    Frames(*m_loop, 2);
 
     CInputBindings& live = g_pAppBase->m_Input.GetBindings(0);
     ASSERT_EQ(live.GetBinding(kMoveForward, 1), DIK_W);
-    auto* panel = Gui().NewPanelAs<CPanelKbmsConfig>(kPanelKeyBindings);
+    auto* panel = Gui().GetPanelAs<CPanelKbmsConfig>(kPanelKeyBindings);
     ASSERT_NE(panel, nullptr);
     Frames(*m_loop, 40);
     ASSERT_EQ(panel->GetMode(), kBindingIdle);
@@ -101,11 +148,37 @@ TEST_F(BindingsEndToEnd, AKeyPressedOnTheBindingPanelIsSavedAndWalksThePlayer)
     Frames(*m_loop, 2);
     EXPECT_EQ(Gui().GetPanel(kPanelKeyBindings), nullptr);
     EXPECT_EQ(live.GetBinding(kMoveForward, 1), kKeyK);
+    ASSERT_EQ(Gui().GetPanel(CPanelOptions::kPanelControls), controls) << "back on the controls page";
 
+    // The controls page accepts; the options come back, and the audio page raises the music by five.
+    ClickOn(*controls, controls->m_ButtonAccept);
+    Frames(*m_loop, 2);
+    options = Gui().GetPanelAs<CPanelOptions>(kPanelOptions);
+    ASSERT_NE(options, nullptr);
+    ClickOnItem(*options, options->m_OptionsListBox, 132);
+    Frames(*m_loop, 2);
+    auto* audio = Gui().GetPanelAs<CPanelOptAudio>(CPanelOptions::kPanelAudio);
+    ASSERT_NE(audio, nullptr);
+    Tap(SDL_SCANCODE_DOWN);
+    ASSERT_EQ(audio->m_ListBoxLabels.GetSelection(), 1) << "the music row";
+    for (int i = 0; i < 5; ++i)
+        Tap(SDL_SCANCODE_RIGHT);
+    ASSERT_NE(audio->GetSlider(1), nullptr);
+    EXPECT_EQ(audio->GetSlider(1)->GetValue(), music + 5);
+    ClickOn(*audio, audio->m_ButtonAccept);
+    Frames(*m_loop, 2);
+    options = Gui().GetPanelAs<CPanelOptions>(kPanelOptions);
+    ASSERT_NE(options, nullptr);
+    ClickOn(*options, options->m_ButtonBack);
+    Frames(*m_loop, 2);
+    EXPECT_EQ(Gui().GetPanel(kPanelOptions), nullptr);
+
+    // The settings file holds both.
     CQorString action;
     CInputBindings::GetActionName(kMoveForward, action);
     EXPECT_EQ(std::string(SettingsSerializer::ReadString("Config1", action.CStr(), "<absent>", true)),
               ControlName(kKeyK));
+    EXPECT_EQ(SettingsSerializer::ReadInt("Sound", "MusicVolume", 0, true), music + 5);
 
     g_pAppBase->SetPendingRequest(new CAppRequestNewGame);
     Frames(*m_loop, 2);
