@@ -217,9 +217,17 @@ TEST_F(BindingsEndToEnd, TheBindingAndVideoPanelsOpenWithTheirSampleLayouts)
     Gui().DeletePanel(kPanelControllerBindings);
     Frames(*m_loop, 2);
 
-    auto* video = Gui().NewPanelAs<CPanelCustomVideo>(kPanelCustomVideo);
-    ASSERT_NE(video, nullptr);
+    // The video panel opens from the options' Video row.
+    auto* menu = Gui().GetPanelAs<CPanelMenu>(kPanelMainMenu);
+    ASSERT_NE(menu, nullptr);
+    ClickOnItem(*menu, menu->m_ListBoxButtons, CPanelMenu::kOptionsStrRef);
     Frames(*m_loop, 2);
+    auto* options = Gui().GetPanelAs<CPanelOptions>(kPanelOptions);
+    ASSERT_NE(options, nullptr);
+    ClickOnItem(*options, options->m_OptionsListBox, 133);
+    Frames(*m_loop, 2);
+    auto* video = Gui().GetPanelAs<CPanelCustomVideo>(kPanelCustomVideo);
+    ASSERT_NE(video, nullptr);
     EXPECT_GE(video->GetRowCount(), 8);
     EXPECT_GT(video->m_ListValues.GetVisibleCount(), 7) << "every row shows";
     const RenderSettings& current = g_pRenderSystem->GetSettings();
@@ -228,6 +236,7 @@ TEST_F(BindingsEndToEnd, TheBindingAndVideoPanelsOpenWithTheirSampleLayouts)
     video->OnAccept(&video->m_ButtonAccept, 1);
     Frames(*m_loop, 2);
     EXPECT_EQ(Gui().GetPanel(kPanelCustomVideo), nullptr) << "Accept without a change closes";
+    EXPECT_NE(Gui().GetPanel(kPanelOptions), nullptr) << "and the options come back";
 }
 
 } // namespace
