@@ -2,6 +2,7 @@
 // delay (the higher of two free keys, never Print Screen or the page keys), a key another action holds
 // asks first (no keeps both, yes moves it), the two fixed actions refuse, and Accept writes only a
 // changed copy, after its question, to the settings file and the live record.
+#include "frontend/panelcontconfig.h"
 #include "frontend/panelkbmsconfig.h"
 #include "gui/panelconfirmation.h"
 #include "gui/paneltypes.h"
@@ -193,6 +194,27 @@ TEST_F(KbmsConfigTest, AcceptWritesOnlyAChangedCopyAndOnlyAfterYes)
     EXPECT_EQ(Gui().GetPanel(kPanelKeyBindings), nullptr);
     EXPECT_EQ(m_live.GetBinding(kMoveForward, 1), kKeyX);
     EXPECT_NE(IniText().find("Move Forward=Key45"), std::string::npos) << IniText();
+}
+
+TEST_F(KbmsConfigTest, ClosingEitherBindingPanelAsksForTheControlsPageOnlyInTheFrontEnd)
+{
+    for (int32_t type : {int32_t(kPanelKeyBindings), int32_t(kPanelControllerBindings)})
+        for (int32_t inGame : {0, 1})
+        {
+            SCOPED_TRACE(std::to_string(type) + (inGame ? " in game" : " in the front end"));
+            Gui().m_bInGame = inGame;
+            CGuiPanel* panel = Gui().NewPanel(type);
+            ASSERT_NE(panel, nullptr);
+            if (auto* keys = dynamic_cast<CPanelKbmsConfig*>(panel))
+                keys->OnClose(&keys->m_ButtonCancel, 1);
+            else
+                static_cast<CPanelContConfig*>(panel)->OnClose(&static_cast<CPanelContConfig*>(panel)->m_ButtonCancel, 1);
+            RunFrames(0.1f);
+            EXPECT_EQ(Gui().GetPanel(type), nullptr);
+            EXPECT_EQ(Gui().GetPanel(13) != nullptr, inGame == 0);
+            Gui().DeletePanel(13);
+            RunFrames(0.1f);
+        }
 }
 
 TEST_F(KbmsConfigTest, APromptWithConversionsItIsNotGivenPrintsLiterally)
