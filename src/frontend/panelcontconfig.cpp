@@ -149,8 +149,8 @@ bool CPanelContConfig::FocusOnButton() const
 
 void CPanelContConfig::SetIdleStatus()
 {
-    m_LabelDirections.GetText().SetStrRef(m_ListBoxBound.GetSelection() == m_nRowCount - 1 ? kFreeLookIdleStrRef
-                                                                                            : kBindingIdleStrRef);
+    m_LabelDirections.GetText().SetStrRef(
+        m_ListBoxBound.GetSelection() == m_nRowCount - 1 ? kFreeLookIdleStrRef : kBindingIdleStrRef);
 }
 
 void CPanelContConfig::SetBoundText(int32_t row)
@@ -192,7 +192,8 @@ void CPanelContConfig::RefreshBoundTexts(bool checkPresence)
     {
         if (checkPresence && !m_bDevicePresent)
         {
-            if (CGuiButton* button = m_ListBoxBound.GetItem(row) ? m_ListBoxBound.GetItem(row)->AsButton() : nullptr)
+            if (CGuiButton* button =
+                    m_ListBoxBound.GetItem(row) ? m_ListBoxBound.GetItem(row)->AsButton() : nullptr)
                 button->GetText().SetStrRef(kNoControllerStrRef);
             continue;
         }

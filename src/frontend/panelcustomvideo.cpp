@@ -185,7 +185,8 @@ CPanelCustomVideo::~CPanelCustomVideo()
 uint32_t CPanelCustomVideo::ActiveVendorId() const
 {
     // Asked afresh: a driver may name its vendor only once its device exists.
-    const RenderDevice* active = g_pRenderSystem->GetCurrentDevice() ? g_pRenderSystem->GetCurrentDevice() : Device();
+    const RenderDevice* active =
+        g_pRenderSystem->GetCurrentDevice() ? g_pRenderSystem->GetCurrentDevice() : Device();
     if (!active)
         return 0;
     D3DADAPTER_IDENTIFIER9 identifier{};
@@ -493,7 +494,8 @@ void CPanelCustomVideo::Step(int32_t direction)
             index = ((index + direction) % count + count) % count;
             const DisplayModeRecord* other = device->GetMode(index);
             if (other && other->m_nWidth == UINT(m_Settings.m_nWidth) &&
-                other->m_nHeight == UINT(m_Settings.m_nHeight) && int32_t(other->m_nBits) == m_Settings.BitsPerPixel())
+                other->m_nHeight == UINT(m_Settings.m_nHeight) &&
+                int32_t(other->m_nBits) == m_Settings.BitsPerPixel())
             {
                 m_Settings.m_nRefreshRate = int32_t(other->m_nRefreshRate);
                 break;
@@ -508,7 +510,8 @@ void CPanelCustomVideo::Step(int32_t direction)
         if (entries <= 0)
             return;
         if (direction < 0)
-            m_Settings.m_nAntiAliasing = m_Settings.m_nAntiAliasing <= 0 ? entries - 1 : m_Settings.m_nAntiAliasing - 1;
+            m_Settings.m_nAntiAliasing =
+                m_Settings.m_nAntiAliasing <= 0 ? entries - 1 : m_Settings.m_nAntiAliasing - 1;
         else
             m_Settings.m_nAntiAliasing = (m_Settings.m_nAntiAliasing + 1) % entries;
         SetValueText(kOptionAntiAliasing);
@@ -565,10 +568,12 @@ bool CPanelCustomVideo::ChangedFromCurrent() const
     const RenderSettings& current = g_pRenderSystem->GetSettings();
     return m_Settings.m_nWidth != current.m_nWidth || m_Settings.m_nHeight != current.m_nHeight ||
            m_Settings.m_nDisplayFormat != current.m_nDisplayFormat ||
-           m_Settings.m_nRefreshRate != current.m_nRefreshRate || m_Settings.m_bSoftShadows != current.m_bSoftShadows ||
+           m_Settings.m_nRefreshRate != current.m_nRefreshRate ||
+           m_Settings.m_bSoftShadows != current.m_bSoftShadows ||
            m_Settings.m_nAntiAliasing != current.m_nAntiAliasing ||
            m_Settings.m_bBloomLighting != current.m_bBloomLighting ||
-           m_Settings.m_bFrameBufferFx != current.m_bFrameBufferFx || m_Settings.m_bFocusTrails != current.m_bFocusTrails;
+           m_Settings.m_bFrameBufferFx != current.m_bFrameBufferFx ||
+           m_Settings.m_bFocusTrails != current.m_bFocusTrails;
 }
 
 void CPanelCustomVideo::OnAccept(CGuiControl* control, intptr_t value)
@@ -586,7 +591,8 @@ void CPanelCustomVideo::OnAccept(CGuiControl* control, intptr_t value)
     // Every text is laid out again for the (possibly new) screen size.
     if (CGuiPanelManager* panels = PanelsOf(this))
     {
-        for (CGuiPanelManager::EHolder holder : {CGuiPanelManager::kHolderKeyboard, CGuiPanelManager::kHolderStyleLevelUp})
+        for (CGuiPanelManager::EHolder holder :
+             {CGuiPanelManager::kHolderKeyboard, CGuiPanelManager::kHolderStyleLevelUp})
             if (CGuiPanel* held = panels->GetHolder(holder))
                 held->RefreshControlLayouts();
         for (int32_t type = 0; type < kPanelTypeLast; ++type)

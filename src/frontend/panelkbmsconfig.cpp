@@ -198,8 +198,8 @@ void CPanelKbmsConfig::RefreshKeyTexts()
     for (int32_t column = 0; column < 2; ++column)
         for (int32_t row = 0; row < m_aListBoxKey[column].GetItemCount(); ++row)
         {
-            CGuiButton* key = m_aListBoxKey[column].GetItem(row) ? m_aListBoxKey[column].GetItem(row)->AsButton()
-                                                                 : nullptr;
+            CGuiButton* key =
+                m_aListBoxKey[column].GetItem(row) ? m_aListBoxKey[column].GetItem(row)->AsButton() : nullptr;
             if (!key)
                 continue;
             // A control the input layer cannot name leaves the row empty.
@@ -211,9 +211,9 @@ void CPanelKbmsConfig::RefreshKeyTexts()
 
 void CPanelKbmsConfig::SetPointerLocked(bool locked)
 {
-    for (CGuiControl* control : std::initializer_list<CGuiControl*>{
-             &m_ListBoxAction, &m_aListBoxKey[0], &m_aListBoxKey[1], &m_ButtonAccept, &m_ButtonCancel,
-             &m_ButtonDefault})
+    for (CGuiControl* control :
+         std::initializer_list<CGuiControl*>{&m_ListBoxAction, &m_aListBoxKey[0], &m_aListBoxKey[1],
+                                             &m_ButtonAccept, &m_ButtonCancel, &m_ButtonDefault})
         control->SetFlag(CGuiControl::kPointerTransparent, locked);
 }
 
@@ -442,8 +442,8 @@ void CPanelKbmsConfig::OnConfirm(CGuiControl* control, intptr_t value)
         return;
     CQorString name;
     CInputBindings::GetActionName(row, name);
-    const int32_t prompt = row >= kFirstMouseAction && row <= kLastMouseAction ? kMousePromptStrRef
-                                                                               : kKeyPromptStrRef;
+    const int32_t prompt =
+        row >= kFirstMouseAction && row <= kLastMouseAction ? kMousePromptStrRef : kKeyPromptStrRef;
     CQorString status;
     TlkFormat(status, FetchTalkText(prompt).CStr(), name);
     m_LabelDirections.GetText().SetText(status);

@@ -1,10 +1,10 @@
 #include "objects/inputbindings.h"
 
-#include "objects/controllerprofiles.h"
 #include "base/qorbase.h"
 #include "base/qorstring.h"
 #include "base/qortlktable.h"
 #include "base/settingsserializer.h"
+#include "objects/controllerprofiles.h"
 #include "platform/crt/crt.h"
 
 #include <cstdio>

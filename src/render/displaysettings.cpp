@@ -190,7 +190,8 @@ bool DisplaySettings::FindDisplayMode(int32_t& width, int32_t& height, uint8_t& 
     // modes first.
     bool found = false;
     CandidateMode best;
-    for (const auto& [format, formatBits] : {std::pair<D3DFORMAT, int32_t>{D3DFMT_X8R8G8B8, 32}, {D3DFMT_R5G6B5, 16}})
+    for (const auto& [format, formatBits] :
+         {std::pair<D3DFORMAT, int32_t>{D3DFMT_X8R8G8B8, 32}, {D3DFMT_R5G6B5, 16}})
     {
         const UINT count = direct3D->GetAdapterModeCount(0, format);
         for (UINT i = 0; i < count; ++i)
@@ -203,7 +204,8 @@ bool DisplaySettings::FindDisplayMode(int32_t& width, int32_t& height, uint8_t& 
             if (candidate.width > width || candidate.height > height || candidate.bits > bits ||
                 candidate.refreshRate > refreshRate)
                 continue;
-            if (found && (candidate.width < best.width || candidate.height < best.height || candidate.bits < best.bits))
+            if (found && (candidate.width < best.width || candidate.height < best.height ||
+                          candidate.bits < best.bits))
                 continue;
             best = candidate;
             found = true;
@@ -212,7 +214,8 @@ bool DisplaySettings::FindDisplayMode(int32_t& width, int32_t& height, uint8_t& 
     if (!found || !ModeAccepted(direct3D, best))
         return false;
     if (!allowNearest)
-        return best.width == width && best.height == height && best.bits == bits && best.refreshRate == refreshRate;
+        return best.width == width && best.height == height && best.bits == bits &&
+               best.refreshRate == refreshRate;
     width = best.width;
     height = best.height;
     bits = uint8_t(best.bits);
@@ -250,7 +253,8 @@ int32_t DisplaySettings::ApplyDisplayMode()
     const CandidateMode mode{m_nModeWidth, m_nModeHeight, 32, m_nModeRefreshRate, D3DFMT_X8R8G8B8};
     if (!direct3D || !ModeAccepted(direct3D, mode))
         return kDisplayChangeBadMode;
-    return SetWindowDisplayModeFullScreen(g_pRenderSystem->GetWindow(), mode.width, mode.height, mode.refreshRate)
+    return SetWindowDisplayModeFullScreen(g_pRenderSystem->GetWindow(), mode.width, mode.height,
+                                          mode.refreshRate)
                ? kDisplayChangeSuccessful
                : kDisplayChangeFailed;
 }

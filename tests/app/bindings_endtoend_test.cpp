@@ -7,7 +7,6 @@
 #include "base/qorbase.h"
 #include "base/qortlktable.h"
 #include "base/settingsserializer.h"
-#include "render/rendersystem.h"
 #include "frontend/panelcontconfig.h"
 #include "frontend/panelcustomvideo.h"
 #include "frontend/panelkbmsconfig.h"
@@ -20,6 +19,7 @@
 #include "gui/panelconfirmation.h"
 #include "gui/paneltypes.h"
 #include "objects/inputbindings.h"
+#include "render/rendersystem.h"
 #include "support/newgamefixture.h"
 
 #include <SDL.h>
@@ -231,7 +231,8 @@ TEST_F(BindingsEndToEnd, TheBindingAndVideoPanelsOpenWithTheirSampleLayouts)
     EXPECT_GE(video->GetRowCount(), 8);
     EXPECT_GT(video->m_ListValues.GetVisibleCount(), 7) << "every row shows";
     const RenderSettings& current = g_pRenderSystem->GetSettings();
-    EXPECT_EQ(std::string(video->ValueRow(CPanelCustomVideo::kOptionResolution)->GetText().GetProps().m_sText.CStr()),
+    EXPECT_EQ(std::string(
+                  video->ValueRow(CPanelCustomVideo::kOptionResolution)->GetText().GetProps().m_sText.CStr()),
               std::to_string(current.m_nWidth) + " x " + std::to_string(current.m_nHeight));
     video->OnAccept(&video->m_ButtonAccept, 1);
     Frames(*m_loop, 2);

@@ -104,7 +104,8 @@ TEST_F(CustomVideoTest, ResolutionStepsWrapAndKeepToTheAspectClass)
 
     panel->SelectRow(panel->RowOfOption(CPanelCustomVideo::kOptionResolution));
     panel->OnRight(nullptr, 1);
-    EXPECT_EQ(panel->GetSettings().m_nWidth, 640) << "Right on the last standard mode wraps, past the wide one";
+    EXPECT_EQ(panel->GetSettings().m_nWidth, 640)
+        << "Right on the last standard mode wraps, past the wide one";
     panel->OnLeft(nullptr, -1);
     EXPECT_EQ(panel->GetSettings().m_nWidth, 1024);
     panel->OnLeft(nullptr, -1);
@@ -136,7 +137,8 @@ TEST_F(CustomVideoTest, WithOneAspectClassWidescreenIsGreyAndFixed)
     CPanelCustomVideo* panel = Open();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->GetCanToggleWidescreen(), 0);
-    EXPECT_FLOAT_EQ(panel->ValueRow(CPanelCustomVideo::kOptionWidescreen)->GetText().GetProps().m_Colour.r, 0.5f);
+    EXPECT_FLOAT_EQ(panel->ValueRow(CPanelCustomVideo::kOptionWidescreen)->GetText().GetProps().m_Colour.r,
+                    0.5f);
     panel->SelectRow(panel->RowOfOption(CPanelCustomVideo::kOptionWidescreen));
     panel->OnRight(nullptr, 1);
     EXPECT_EQ(panel->GetSettings().m_bWidescreen, 0);

@@ -121,7 +121,8 @@ TEST_F(KbmsConfigTest, AKeyAnotherActionHoldsAsksAndOnlyYesMovesIt)
         ASSERT_EQ(panel->GetMode(), kBindingAsking);
         auto* box = Gui().GetPanelAs<CPanelConfirmation>(kPanelConfirmation);
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(std::string(box->GetMessageText().CStr()), "Key31 is bound to Move Back. Bind it to Move Forward instead?");
+        EXPECT_EQ(std::string(box->GetMessageText().CStr()),
+                  "Key31 is bound to Move Back. Bind it to Move Forward instead?");
         EXPECT_EQ(box->GetConfirmStrRef(), kBindingYesStrRef);
         EXPECT_EQ(box->GetCancelStrRef(), kBindingNoStrRef);
 
@@ -208,7 +209,8 @@ TEST_F(KbmsConfigTest, ClosingEitherBindingPanelAsksForTheControlsPageOnlyInTheF
             if (auto* keys = dynamic_cast<CPanelKbmsConfig*>(panel))
                 keys->OnClose(&keys->m_ButtonCancel, 1);
             else
-                static_cast<CPanelContConfig*>(panel)->OnClose(&static_cast<CPanelContConfig*>(panel)->m_ButtonCancel, 1);
+                static_cast<CPanelContConfig*>(panel)->OnClose(
+                    &static_cast<CPanelContConfig*>(panel)->m_ButtonCancel, 1);
             RunFrames(0.1f);
             EXPECT_EQ(Gui().GetPanel(type), nullptr);
             EXPECT_EQ(Gui().GetPanel(13) != nullptr, inGame == 0);

@@ -1,11 +1,11 @@
 // The key bindings on the built sample data: the bindings name every action, key and option through the
 // talk table, so these tests catch a talk table that lacks a name or gives two keys the same one (the
 // settings file would then bind the wrong key, or none, at the next start).
-#include "objects/controllerprofiles.h"
-#include "objects/inputbindings.h"
 #include "base/qorstring.h"
 #include "base/qortlktable.h"
 #include "base/settingsserializer.h"
+#include "objects/controllerprofiles.h"
+#include "objects/inputbindings.h"
 
 #include "app/sampleapp_fixture.h"
 

@@ -133,7 +133,8 @@ TEST_F(DisplayChainTest, FindDisplayModeTakesTheLargestModeNoLargerThanTheWish)
         bool found;
         int32_t width;
     };
-    for (const Case& c : {Case{true, false, true, 640}, Case{false, false, false, 800}, Case{true, true, false, 800}})
+    for (const Case& c :
+         {Case{true, false, true, 640}, Case{false, false, false, 800}, Case{true, true, false, 800}})
     {
         int32_t width = 800, height = 600, refresh = 60;
         uint8_t bits = 32;
