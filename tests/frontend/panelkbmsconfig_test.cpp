@@ -190,7 +190,10 @@ TEST_F(KbmsConfigTest, AcceptWritesOnlyAChangedCopyAndOnlyAfterYes)
     auto* box = Gui().GetPanelAs<CPanelConfirmation>(kPanelConfirmation);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->GetMessageStrRef(), kBindingSaveQuestionStrRef);
+    // The devices moved on while the panel was open: saving must not rewind them to the copy's snapshot.
+    Hold({kKeyZ});
     box->GetOkButton().HandleInputEvent(5, 1);
+    EXPECT_TRUE(m_live.GetKeyboardState()[kKeyZ] & 0x80) << "the live keyboard state stays this frame's";
     RunFrames(0.1f);
     EXPECT_EQ(Gui().GetPanel(kPanelKeyBindings), nullptr);
     EXPECT_EQ(m_live.GetBinding(kMoveForward, 1), kKeyX);
