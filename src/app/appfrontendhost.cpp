@@ -6,7 +6,7 @@
 #include "app/appservices.h"
 #include "app/campaign.h"
 #include "app/gameoptions.h"
-#include "app/input/inputbindings.h"
+#include "objects/inputbindings.h"
 #include "app/renderframe.h"
 #include "app/savegamearchive.h"
 #include "app/saveslots.h"
@@ -103,6 +103,10 @@ public:
             Options()->Save();
     }
     int32_t GetSubtitleSetting() override { return Options() ? Options()->m_nSubtitles : 0; }
+    CInputBindings* GetLiveBindings() override
+    {
+        return g_pAppBase ? &g_pAppBase->m_Input.GetBindings(0) : nullptr;
+    }
 
     void SetLoadingMovieFlag(int32_t on) override
     {

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+class CInputBindings;
+
 // The character a new game starts with, as the character screens hand it to the application.
 struct CNewGameChoice
 {
@@ -128,6 +130,10 @@ public:
     virtual void SetTechHintCounter(int32_t value) {}
     virtual void SaveOptions() {}
     virtual int32_t GetSubtitleSetting() { return 0; }
+
+    // ---- The input bindings of controller port 0: the record the input layer reads every frame (its
+    // device snapshots are that frame's). Null without an input layer.
+    virtual CInputBindings* GetLiveBindings() { return nullptr; }
 
     // ---- The option pages. By default the values live in m_Options (and the input options in
     // m_aInputOptions), so the pages also run without a shell.

@@ -2,8 +2,11 @@
 
 #include "frontend/panelcharrecord.h"
 #include "frontend/panelcharselect.h"
+#include "frontend/panelcontconfig.h"
 #include "frontend/panelcustomstats.h"
 #include "frontend/panelcustomstyle.h"
+#include "frontend/panelcustomvideo.h"
+#include "frontend/panelkbmsconfig.h"
 #include "frontend/panellegal.h"
 #include "frontend/panelloadgame.h"
 #include "frontend/panelloadingscreen.h"
@@ -38,6 +41,9 @@ void RegisterFrontEndPanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelCharacterSelect, MakePanel<CPanelCharSelect>);
     factory.RegisterMaker(kPanelCharacterSummary, MakePanel<CPanelCharSummary>);
     factory.RegisterMaker(kPanelCharRecord, MakePanel<CPanelCharRecord>);
+    factory.RegisterMaker(kPanelKeyBindings, MakePanel<CPanelKbmsConfig>);
+    factory.RegisterMaker(kPanelControllerBindings, MakePanel<CPanelContConfig>);
+    factory.RegisterMaker(kPanelCustomVideo, MakePanel<CPanelCustomVideo>);
     factory.RegisterMaker(kPanelOptions, MakePanel<CPanelOptions>);
     factory.RegisterMaker(CPanelOptions::kPanelAudio, MakePanel<CPanelOptAudio>);
     factory.RegisterMaker(CPanelOptions::kPanelBrightness, MakePanel<CPanelOptBright>);

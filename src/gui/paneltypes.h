@@ -46,7 +46,9 @@ enum EGuiPanelType : int
     kPanelCustomStyle = 97,
     kPanelLegal = 99,
     kPanelHideLoad = 103,
+    kPanelCustomVideo = 105,
     kPanelHelpBar = 106,
+    kPanelControllerBindings = 107,
     kPanelMaster = 108,
     // Never a real panel: GetPanel always answers null for it.
     kPanelTypeNone = 109,

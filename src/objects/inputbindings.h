@@ -3,7 +3,7 @@
 // For each of the 36 input actions two keyboard or mouse controls (slots 1 and 2; slot 0 is always 0),
 // seven input options, and for a game controller the joystick-state offset of the object that serves each
 // of the 20 controller functions. It knows the built-in defaults and the controller catalogue
-// (app/input/controllerprofiles.h), names every action, control and option through the talk table, loads
+// (objects/controllerprofiles.h), names every action, control and option through the talk table, loads
 // and stores all of it in the settings file, and keeps the latest keyboard, mouse and controller
 // snapshots that the device mapping queries.
 //
@@ -65,6 +65,9 @@ public:
     // The seven options := 0, 5, 5, 0, 2, 0, 0.
     void ResetOptions();
     void CopyOptions(const CInputBindings& other);
+    // Takes the other record's bindings, options and controller functions, keeping this record's device
+    // state (presence, product name, snapshots): an edited copy goes back without rewinding the devices.
+    void AssignBindings(const CInputBindings& other);
     int GetInputOption(int option) const;
     // Stores the value as given (the configuration pages keep their own ranges); ignored outside 0..6.
     void SetInputOption(int option, int value);
@@ -110,8 +113,10 @@ public:
 
     int IsControllerPresent() const { return m_bControllerPresent; }
     const char* GetProductName() const { return m_szProductName; }
-    // The name the record keeps for object index 0..43 ("" outside).
+    // The name the record keeps for object index 0..43 ("" outside); "-" marks an object the connected
+    // controller lacks (the binding panel's axis choice passes over it).
     const char* GetObjectName(int index) const;
+    void SetObjectName(int index, const char* name);
 
     // ---- Snapshots and the last device used ----
 

@@ -1,17 +1,17 @@
-#include "app/input/inputbindings.h"
+#include "objects/inputbindings.h"
 
-#include "app/input/controllerprofiles.h"
 #include "base/qorbase.h"
 #include "base/qorstring.h"
 #include "base/qortlktable.h"
 #include "base/settingsserializer.h"
+#include "objects/controllerprofiles.h"
 #include "platform/crt/crt.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-namespace
+namespace inputbindingsfile
 {
 
 // Slot 1 and slot 2 per action.
@@ -156,7 +156,9 @@ bool MouseTouched(const DIMOUSESTATE& state)
             return true;
     return false;
 }
-} // namespace
+} // namespace inputbindingsfile
+
+using namespace inputbindingsfile;
 
 int CInputBindings::s_nChosenProfile = ControllerProfiles::kGenericProfile;
 bool CInputBindings::s_bXInput = false;
@@ -192,6 +194,13 @@ void CInputBindings::ResetOptions()
 void CInputBindings::CopyOptions(const CInputBindings& other)
 {
     std::memcpy(m_aOptions, other.m_aOptions, sizeof(m_aOptions));
+}
+
+void CInputBindings::AssignBindings(const CInputBindings& other)
+{
+    std::memcpy(m_aBindings, other.m_aBindings, sizeof(m_aBindings));
+    std::memcpy(m_aOptions, other.m_aOptions, sizeof(m_aOptions));
+    std::memcpy(m_aFunctions, other.m_aFunctions, sizeof(m_aFunctions));
 }
 
 int CInputBindings::GetInputOption(int option) const
@@ -325,6 +334,12 @@ int32_t CInputBindings::KeyNameToStrRef(const char* name)
 const char* CInputBindings::GetObjectName(int index) const
 {
     return index >= 0 && index < kObjectCount ? m_aObjectNames[index] : "";
+}
+
+void CInputBindings::SetObjectName(int index, const char* name)
+{
+    if (index >= 0 && index < kObjectCount)
+        std::snprintf(m_aObjectNames[index], kNameSize, "%s", name ? name : "");
 }
 
 void CInputBindings::SetKeyboardState(const BYTE* keys)

@@ -1,4 +1,4 @@
-#include "app/input/controllerprofiles.h"
+#include "objects/controllerprofiles.h"
 
 #include "platform/crt/crt.h"
 

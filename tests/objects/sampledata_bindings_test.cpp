@@ -1,11 +1,11 @@
 // The key bindings on the built sample data: the bindings name every action, key and option through the
 // talk table, so these tests catch a talk table that lacks a name or gives two keys the same one (the
 // settings file would then bind the wrong key, or none, at the next start).
-#include "app/input/controllerprofiles.h"
-#include "app/input/inputbindings.h"
 #include "base/qorstring.h"
 #include "base/qortlktable.h"
 #include "base/settingsserializer.h"
+#include "objects/controllerprofiles.h"
+#include "objects/inputbindings.h"
 
 #include "app/sampleapp_fixture.h"
 
@@ -120,3 +120,22 @@ TEST_F(SampleBindingsTest, EveryKeyAndControllerNameIsPresentAndTellsItsControlA
 }
 
 } // namespace
+
+TEST_F(SampleBindingsTest, TheSampleSettingsCarryTheXboxPadsControllerProfile)
+{
+    const char* product = "Controller (XBOX 360 For Windows)";
+    const int profile = ControllerProfiles::FindProfile(product);
+    ASSERT_GE(profile, 0);
+    for (int function = 0; function < CInputBindings::kFunctionCount; function++)
+    {
+        const char* name = ControllerProfiles::GetFunctionName(function);
+        const std::string stored = SettingsSerializer::ReadString(product, name, "<absent>", true);
+        EXPECT_EQ(stored, ControllerProfiles::GetGenericObjectName(ControllerProfiles::ObjectIndexFromOffset(
+                              ControllerProfiles::GetProfileOffset(profile, function))))
+            << name;
+    }
+    CInputBindings pad;
+    pad.SelectDeviceProfile(product);
+    for (int function = 0; function < CInputBindings::kFunctionCount; function++)
+        EXPECT_EQ(pad.GetDeviceControl(function), ControllerProfiles::GetProfileOffset(profile, function));
+}

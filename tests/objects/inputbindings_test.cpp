@@ -1,12 +1,12 @@
 // Key bindings and controller profiles: loading from and saving to the settings file (duplicates, "SHIFT+",
 // option ranges, controller sections and names that could break the file), action states, names, and the
 // last-device test.
-#include "app/input/inputbindings.h"
+#include "objects/inputbindings.h"
 
 #include "base/qorstring.h"
 #include "platform/win32/profile.h"
 
-#include "bindings_fixture.h"
+#include "app/input/bindings_fixture.h"
 
 #include <gtest/gtest.h>
 
