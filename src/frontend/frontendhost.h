@@ -170,6 +170,11 @@ public:
     virtual void ResumeAllSounds() {}
     // The campaign's load movie for the next load; -1 none.
     virtual int32_t PlayLoadMovie() { return -1; }
+    // Lets the campaign check its most recently used save (finding another when it is gone) and gives its
+    // name; empty when there is no save.
+    virtual CQorString UpdateMRUSaveGame() { return CQorString(); }
+    // The string shown on the player-death panel; -1 when the campaign holds none.
+    virtual int32_t GetDeathMessageStrRef() { return -1; }
 
     // ---- The minigame
     virtual bool IsMiniGameUnlocked(int32_t group) { return false; }
@@ -209,6 +214,8 @@ public:
     virtual void PostQuitRequest() {}
     virtual void PostNewGameRequest(const CNewGameChoice& choice) {}
     virtual void PostLoadRequest(const CLoadChoice& choice) {}
+    // Back to the front end (a request of kind 1) behind the loading screen's background and hint.
+    virtual void PostReturnRequest(int32_t loadScreenRow, int32_t loadHintStrRef) {}
 
     int32_t m_nLastMenuSelection = -1;
     int32_t m_bFrontEndIdle = 0;

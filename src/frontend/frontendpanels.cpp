@@ -1,10 +1,13 @@
 #include "frontend/frontendpanels.h"
 
+#include "frontend/panelcharprogress.h"
 #include "frontend/panelcharrecord.h"
 #include "frontend/panelcharselect.h"
+#include "frontend/panelconvstats.h"
 #include "frontend/panelcustomstats.h"
 #include "frontend/panelcustomstyle.h"
 #include "frontend/panellegal.h"
+#include "frontend/panellevelup.h"
 #include "frontend/panelloadgame.h"
 #include "frontend/panelloadingscreen.h"
 #include "frontend/panelmaster.h"
@@ -12,6 +15,7 @@
 #include "frontend/panelmgspecialselect.h"
 #include "frontend/panelminigame.h"
 #include "frontend/panelmodelview.h"
+#include "frontend/panelplayerdeath.h"
 #include "frontend/panelsavegame.h"
 #include "gui/panelfactory.h"
 
@@ -32,4 +36,8 @@ void RegisterFrontEndPanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelCharacterSelect, MakePanel<CPanelCharSelect>);
     factory.RegisterMaker(kPanelCharacterSummary, MakePanel<CPanelCharSummary>);
     factory.RegisterMaker(kPanelCharRecord, MakePanel<CPanelCharRecord>);
+    factory.RegisterMaker(CPanelPlayerDeath::kPanelType, MakePanel<CPanelPlayerDeath>);
+    factory.RegisterMaker(CPanelConvStats::kPanelType, MakePanel<CPanelConvStats>);
+    factory.RegisterMaker(CPanelLevelUp::kPanelType, MakePanel<CPanelLevelUp>);
+    factory.RegisterMaker(CPanelCharProgress::kPanelType, MakePanel<CPanelCharProgress>);
 }
