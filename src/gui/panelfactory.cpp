@@ -4,6 +4,7 @@
 #include "base/qordebug.h"
 #include "gui/guipanel.h"
 #include "gui/guipanelmanager.h"
+#include "gui/panelareatransition.h"
 #include "gui/panelconfirmation.h"
 #include "gui/panelconvo.h"
 #include "gui/panelfloatingtext.h"
@@ -189,4 +190,5 @@ void RegisterGuiPanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelTextTwoImage, MakePanel<CPanelTextTwoImage>);
     factory.RegisterMaker(kPanelPauseBanner, MakePanel<CPanelPaused>);
     factory.RegisterMaker(kPanelInputPanic, MakePanel<CPanelInputPanic>);
+    factory.RegisterMaker(kPanelAreaTransition, MakePanel<CPanelAreaTransition>);
 }
