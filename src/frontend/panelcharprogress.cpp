@@ -16,10 +16,10 @@
 namespace
 {
 constexpr int32_t kProgressBackHelpStrRef = 130071;
-const CGuiColour kStyleNameColour{0.75f, 0.55f, 0.01f};
-constexpr int32_t kStyleNameAlignment = 18;
+const CGuiColour kProgressStyleColour{0.75f, 0.55f, 0.01f};
+constexpr int32_t kProgressStyleAlignment = 18;
 
-CQorString ProgressText(int32_t strRef, int32_t number, CPlayerCreature* player)
+CQorString ProgressNoteText(int32_t strRef, int32_t number, CPlayerCreature* player)
 {
     if (g_pQorBase && g_pQorBase->GetTlkTable())
         g_pQorBase->GetTlkTable()->SetCustomToken(0, CQorString(std::to_string(number).c_str()));
@@ -30,7 +30,7 @@ CQorString ProgressText(int32_t strRef, int32_t number, CPlayerCreature* player)
     return CConversation::ExpandLineText(line, context, gender);
 }
 
-CQorString PlainText(int32_t strRef, CPlayerCreature* player)
+CQorString ProgressPlainText(int32_t strRef, CPlayerCreature* player)
 {
     CQorLocString line;
     line.m_nStrRef = strRef;
@@ -93,11 +93,11 @@ void CPanelCharProgress::FillList()
     m_aItems.clear();
     CPlayerCreature* player = GameObjectServices::GetPlayerCreature();
     const int32_t kills = player ? player->m_Stats.m_nKills : 0;
-    AddItem(ProgressText(kKillsStrRef, kills, player));
+    AddItem(ProgressNoteText(kKillsStrRef, kills, player));
     if (player)
     {
         for (const CPlayerStats::CRecord& note : player->m_Stats.m_aScriptValues)
-            AddItem(ProgressText(note.m_nId, note.m_nValue, player));
+            AddItem(ProgressNoteText(note.m_nId, note.m_nValue, player));
 
         const C2DA* categories = g_pRules ? g_pRules->GetTable(kStyleCategoryTable) : nullptr;
         const int32_t lastCategory = categories ? int32_t(categories->GetRowCount()) - 1 : -1;
@@ -123,10 +123,10 @@ void CPanelCharProgress::FillList()
                 if (!categories->GetIntByIndex(category, 4, title))
                     title = -1;
             }
-            AddItem(PlainText(title, player));
-            CGuiButton& name = AddItem(PlainText(best->m_nNameRef, player));
-            name.GetText().SetColour(kStyleNameColour);
-            name.GetText().SetAlignment(kStyleNameAlignment);
+            AddItem(ProgressPlainText(title, player));
+            CGuiButton& name = AddItem(ProgressPlainText(best->m_nNameRef, player));
+            name.GetText().SetColour(kProgressStyleColour);
+            name.GetText().SetAlignment(kProgressStyleAlignment);
         }
     }
     std::vector<CGuiControl*> controls;

@@ -30,21 +30,21 @@ constexpr int32_t kLevelUpEventUp = 25;
 constexpr int32_t kLevelUpEventRight = 22;
 constexpr int32_t kLevelUpEventLeft = 18;
 // The stances tab, and the status notice of a pending level-up.
-constexpr int32_t kStancesTabKey = 27;
+constexpr int32_t kLevelUpStancesTabKey = 27;
 constexpr int32_t kLevelUpNotice = 6;
-const CGuiColour kPlainColour{0.91f, 0.91f, 0.91f};
+const CGuiColour kLevelUpPlainColour{0.91f, 0.91f, 0.91f};
 
 // Help texts: in the panel's own help label, and in the help bar.
-constexpr int32_t kColumnHelp[3] = {6140, 6141, 6142};
-constexpr int32_t kDoneHelp = 6143;
-constexpr int32_t kBalanceHelp = 6357;
-constexpr int32_t kCancelHelp = 130084;
-constexpr int32_t kColumnBarHelp = 130080;
-constexpr int32_t kDoneDimmedBarHelp = 130081;
-constexpr int32_t kDoneBarHelp = 130082;
-constexpr int32_t kBalanceBarHelp = 130083;
-constexpr int32_t kCancelBarHelp = 130085;
-constexpr int32_t kPointsTextStrRef = 2343;
+constexpr int32_t kLevelUpColumnHelp[3] = {6140, 6141, 6142};
+constexpr int32_t kLevelUpDoneHelp = 6143;
+constexpr int32_t kLevelUpBalanceHelp = 6357;
+constexpr int32_t kLevelUpCancelHelp = 130084;
+constexpr int32_t kLevelUpColumnBarHelp = 130080;
+constexpr int32_t kLevelUpDoneDimmedBarHelp = 130081;
+constexpr int32_t kLevelUpDoneBarHelp = 130082;
+constexpr int32_t kLevelUpBalanceBarHelp = 130083;
+constexpr int32_t kLevelUpCancelBarHelp = 130085;
+constexpr int32_t kLevelUpPointsTextStrRef = 2343;
 
 CGuiPanelManager* LevelUpPanels(const CGuiPanel* panel)
 {
@@ -129,7 +129,7 @@ CPanelLevelUp::CPanelLevelUp(CGuiManager* manager) : CGuiPanel(manager)
 
     m_Highlight = m_LabelBodyDisplay.GetText().GetProps().m_Colour;
     if (g_pQorBase && g_pQorBase->GetTlkTable())
-        g_pQorBase->GetTlkTable()->FetchString(m_sPointsText, kPointsTextStrRef, 0, 0);
+        g_pQorBase->GetTlkTable()->FetchString(m_sPointsText, kLevelUpPointsTextStrRef, 0, 0);
 
     int32_t level = 0;
     if (CPlayerCreature* player = GameObjectServices::GetPlayerCreature())
@@ -219,7 +219,7 @@ void CPanelLevelUp::ShowColumns()
         const int32_t added = m_aAdded[column];
         ShowLevelUpNumber(Display(column), int64_t(m_aBase[column]) + added);
         ShowLevelUpNumber(Derived(column), int64_t(m_aMeterBase[column]) + int64_t(kMeterPerPoint) * added);
-        const CGuiColour& colour = added > 0 ? m_Highlight : kPlainColour;
+        const CGuiColour& colour = added > 0 ? m_Highlight : kLevelUpPlainColour;
         Display(column).GetText().SetColour(colour);
         Derived(column).GetText().SetColour(colour);
         const bool focused = column == m_nFocused;
@@ -343,7 +343,7 @@ void CPanelLevelUp::OnDone(CGuiControl* /*control*/, intptr_t value)
         else
             tabs->SetActive(true);
         if (tabs)
-            tabs->SelectTabByKey(kStancesTabKey, CQorString());
+            tabs->SelectTabByKey(kLevelUpStancesTabKey, CQorString());
     }
     if (auto* status = panels->GetPanelAs<CPanelPlayerStatus>(kPanelPlayerStatus))
         status->RemoveNotice(kLevelUpNotice);
@@ -403,24 +403,24 @@ void CPanelLevelUp::OnFocus(CGuiControl* control, intptr_t /*value*/)
     int32_t barHelp = -1;
     if (column >= 0)
     {
-        help = kColumnHelp[column];
-        barHelp = kColumnBarHelp;
+        help = kLevelUpColumnHelp[column];
+        barHelp = kLevelUpColumnBarHelp;
         m_nFocused = column;
     }
     else if (control == &m_ButtonDone)
     {
-        help = kDoneHelp;
-        barHelp = IsDoneDimmed() ? kDoneDimmedBarHelp : kDoneBarHelp;
+        help = kLevelUpDoneHelp;
+        barHelp = IsDoneDimmed() ? kLevelUpDoneDimmedBarHelp : kLevelUpDoneBarHelp;
     }
     else if (control == &m_ButtonBalanced)
     {
-        help = kBalanceHelp;
-        barHelp = kBalanceBarHelp;
+        help = kLevelUpBalanceHelp;
+        barHelp = kLevelUpBalanceBarHelp;
     }
     else if (control == &m_ButtonCancel)
     {
-        help = kCancelHelp;
-        barHelp = kCancelBarHelp;
+        help = kLevelUpCancelHelp;
+        barHelp = kLevelUpCancelBarHelp;
     }
     if (help >= 0)
         m_LabelHelp.GetText().SetStrRef(help);

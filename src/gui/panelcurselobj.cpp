@@ -8,11 +8,11 @@
 
 namespace
 {
-constexpr uint32_t kNoTarget = 0xFFFFFFFFu;
-constexpr float kTargetFadeStep = 0.1f;
-constexpr float kTargetFadeSeconds = 0.125f;
-constexpr float kFlashHoldSeconds = 5.0f;
-constexpr float kFlashSettledAlpha = 0.7f;
+constexpr uint32_t kCurSelNoTarget = 0xFFFFFFFFu;
+constexpr float kCurSelFadeStep = 0.1f;
+constexpr float kCurSelFadeSeconds = 0.125f;
+constexpr float kCurSelFlashHold = 5.0f;
+constexpr float kCurSelSettledAlpha = 0.7f;
 } // namespace
 
 CPanelCurSelObj::CPanelCurSelObj(CGuiManager* manager) : CGuiPanel(manager)
@@ -32,7 +32,7 @@ void CPanelCurSelObj::SetObjectId(uint32_t id)
 
 void CPanelCurSelObj::SetObject(CGameObject* object)
 {
-    const uint32_t id = object != nullptr ? object->GetObjectId() : kNoTarget;
+    const uint32_t id = object != nullptr ? object->GetObjectId() : kCurSelNoTarget;
     if (id == m_nObjectId)
         return;
     m_nObjectId = id;
@@ -44,8 +44,8 @@ void CPanelCurSelObj::SetObject(CGameObject* object)
     if (!name.IsEmpty())
     {
         m_LabelCurSelObj.SetVisible(true);
-        m_LabelCurSelObj.GetScheduler().AddAlphaFade(current, 1.0f, kTargetFadeStep,
-                                                     (1.0f - current) * kTargetFadeSeconds, 0.0f, 0);
+        m_LabelCurSelObj.GetScheduler().AddAlphaFade(current, 1.0f, kCurSelFadeStep,
+                                                     (1.0f - current) * kCurSelFadeSeconds, 0.0f, 0);
         // The bottom edge stays where it is; the panel grows upward to the name.
         const int32_t margin = m_LabelCurSelObj.GetBorder().GetProps().GetDimension();
         const int32_t height = text.GetTextHeight(m_LabelCurSelObj.GetExtent().width) + margin / 2;
@@ -57,7 +57,7 @@ void CPanelCurSelObj::SetObject(CGameObject* object)
     else
     {
         if (hadName)
-            m_LabelCurSelObj.GetScheduler().AddAlphaFade(current, 0.0f, -kTargetFadeStep, kTargetFadeSeconds,
+            m_LabelCurSelObj.GetScheduler().AddAlphaFade(current, 0.0f, -kCurSelFadeStep, kCurSelFadeSeconds,
                                                          0.0f, 0);
         SetAlpha(0.0f);
         m_bHidden = 1;
@@ -73,10 +73,10 @@ void CPanelCurSelObj::Flash()
     const float current = text.GetAlpha();
     const bool brighten = current < 1.0f;
     if (brighten)
-        m_LabelCurSelObj.GetScheduler().AddAlphaFade(current, 1.0f, kTargetFadeStep,
-                                                     (1.0f - current) * kTargetFadeSeconds, 0.0f, 0);
-    m_LabelCurSelObj.GetScheduler().AddAlphaFade(1.0f, kFlashSettledAlpha, -kTargetFadeStep, kTargetFadeSeconds,
-                                                 kFlashHoldSeconds, brighten ? 1 : 0);
+        m_LabelCurSelObj.GetScheduler().AddAlphaFade(current, 1.0f, kCurSelFadeStep,
+                                                     (1.0f - current) * kCurSelFadeSeconds, 0.0f, 0);
+    m_LabelCurSelObj.GetScheduler().AddAlphaFade(1.0f, kCurSelSettledAlpha, -kCurSelFadeStep, kCurSelFadeSeconds,
+                                                 kCurSelFlashHold, brighten ? 1 : 0);
 }
 
 void CPanelCurSelObj::SetExtent(const CGuiRect& rect)

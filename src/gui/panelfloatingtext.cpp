@@ -14,9 +14,9 @@
 namespace
 {
 // Gap between the style selector's content and the box.
-constexpr int32_t kSelectorGap = 5;
-constexpr int32_t kTextPadding = 10;
-constexpr float kShownAlpha = 0.8f;
+constexpr int32_t kFloatingTextSelectorGap = 5;
+constexpr int32_t kFloatingTextPadding = 10;
+constexpr float kFloatingTextAlpha = 0.8f;
 
 CGuiPanelManager* FloatingTextPanels(const CGuiPanel& panel)
 {
@@ -74,7 +74,7 @@ void CPanelFloatingText::ShowText(uint32_t objectId, const CQorLocString& line, 
     m_nObjectId = objectId;
     // Any fade still pending (a box fading out) gives way to the new line.
     GetScheduler().Purge(CGuiEventScheduler::kAlphas, FLT_MAX);
-    SetAlpha(kShownAlpha);
+    SetAlpha(kFloatingTextAlpha);
     m_fAutoCloseTime = 0.0f;
 }
 
@@ -86,12 +86,12 @@ void CPanelFloatingText::Layout()
     CGuiPanel* selector = panels != nullptr ? panels->GetHolder(CGuiPanelManager::kHolderFloatStyle) : nullptr;
     if (selector != nullptr && selector->IsActive())
     {
-        left = selector->GetExtent().left + selector->GetContentRect().left + kSelectorGap;
+        left = selector->GetExtent().left + selector->GetContentRect().left + kFloatingTextSelectorGap;
         width = m_nLoadedRight - left;
     }
     const CGuiRect label = m_LabelFloatingText.GetExtent();
     const int32_t margin = m_LabelFloatingText.GetBorder().GetProps().GetDimension();
-    const int32_t labelHeight = m_LabelFloatingText.GetText().GetTextHeight(width) + 2 * margin + kTextPadding;
+    const int32_t labelHeight = m_LabelFloatingText.GetText().GetTextHeight(width) + 2 * margin + kFloatingTextPadding;
     m_LabelFloatingText.SetExtent({label.left, label.top, width, labelHeight});
 
     int32_t reserve = m_LabelOffset.GetExtent().height;
