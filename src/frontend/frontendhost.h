@@ -216,6 +216,11 @@ public:
     virtual void ResumeAllSounds() {}
     // The campaign's load movie for the next load; -1 none.
     virtual int32_t PlayLoadMovie() { return -1; }
+    // Lets the campaign check its most recently used save (finding another when it is gone) and gives its
+    // name; empty when there is no save.
+    virtual CQorString UpdateMRUSaveGame() { return CQorString(); }
+    // The string shown on the player-death panel; -1 when the campaign holds none.
+    virtual int32_t GetDeathMessageStrRef() { return -1; }
 
     // ---- The minigame
     virtual bool IsMiniGameUnlocked(int32_t group) { return false; }

@@ -1,13 +1,16 @@
 #include "frontend/frontendpanels.h"
 
+#include "frontend/panelcharprogress.h"
 #include "frontend/panelcharrecord.h"
 #include "frontend/panelcharselect.h"
 #include "frontend/panelcontconfig.h"
+#include "frontend/panelconvstats.h"
 #include "frontend/panelcustomstats.h"
 #include "frontend/panelcustomstyle.h"
 #include "frontend/panelcustomvideo.h"
 #include "frontend/panelkbmsconfig.h"
 #include "frontend/panellegal.h"
+#include "frontend/panellevelup.h"
 #include "frontend/panelloadgame.h"
 #include "frontend/panelloadingscreen.h"
 #include "frontend/panelmaster.h"
@@ -21,6 +24,7 @@
 #include "frontend/paneloptdiff.h"
 #include "frontend/paneloptfeed.h"
 #include "frontend/paneloptions.h"
+#include "frontend/panelplayerdeath.h"
 #include "frontend/panelsavegame.h"
 #include "gui/panelfactory.h"
 
@@ -50,4 +54,8 @@ void RegisterFrontEndPanels(CPanelFactory& factory)
     factory.RegisterMaker(CPanelOptions::kPanelDifficulty, MakePanel<CPanelOptDiff>);
     factory.RegisterMaker(CPanelOptions::kPanelFeedback, MakePanel<CPanelOptFeed>);
     factory.RegisterMaker(CPanelOptions::kPanelControls, MakePanel<CPanelOptCont>);
+    factory.RegisterMaker(CPanelPlayerDeath::kPanelType, MakePanel<CPanelPlayerDeath>);
+    factory.RegisterMaker(CPanelConvStats::kPanelType, MakePanel<CPanelConvStats>);
+    factory.RegisterMaker(CPanelLevelUp::kPanelType, MakePanel<CPanelLevelUp>);
+    factory.RegisterMaker(CPanelCharProgress::kPanelType, MakePanel<CPanelCharProgress>);
 }

@@ -154,6 +154,9 @@ public:
     virtual void ShowHenchman(int32_t index, const CQorString& name, const CQorString& portrait) {}
     // A panel that opens behind a fade (the in-game tabs) and has not finished opening yet.
     virtual bool IsAwaitingOpen() const { return false; }
+    // The part of the panel that holds its content, relative to the panel; panels that draw a frame or a
+    // margin around their content answer less than their whole extent.
+    virtual CGuiRect GetContentRect() const { return {0, 0, m_Extent.width, m_Extent.height}; }
 
     // ---- Loading
     void StartLoadFromLayout(const char* resref);

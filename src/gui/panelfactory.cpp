@@ -4,10 +4,13 @@
 #include "base/qordebug.h"
 #include "gui/guipanel.h"
 #include "gui/guipanelmanager.h"
+#include "gui/panelareatransition.h"
 #include "gui/panelconfirmation.h"
 #include "gui/panelconvo.h"
 #include "gui/panelfloatingtext.h"
 #include "gui/panelhint.h"
+#include "gui/panelinputpanic.h"
+#include "gui/panelpaused.h"
 #include "gui/panelstatic.h"
 #include "gui/panelsymbols.h"
 #include "gui/paneltexttwoimage.h"
@@ -185,4 +188,7 @@ void RegisterGuiPanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelSymbols, MakePanel<CPanelSymbols>);
     factory.RegisterMaker(kPanelHint, MakePanel<CPanelHint>);
     factory.RegisterMaker(kPanelTextTwoImage, MakePanel<CPanelTextTwoImage>);
+    factory.RegisterMaker(kPanelPauseBanner, MakePanel<CPanelPaused>);
+    factory.RegisterMaker(kPanelInputPanic, MakePanel<CPanelInputPanic>);
+    factory.RegisterMaker(kPanelAreaTransition, MakePanel<CPanelAreaTransition>);
 }
