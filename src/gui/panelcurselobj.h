@@ -22,8 +22,13 @@ public:
     // Blinks the name once more: the target asked for is the one already shown.
     void Flash() { ++m_nFlashCount; }
     int32_t GetFlashCount() const { return m_nFlashCount; }
+    // Every frame: decides the button prompt (panel 93) above the panel.
+    void Update(float frameTime) override;
+    void UpdateButtonPrompt();
 
 private:
     uint32_t m_nObjectId = 0xFFFFFFFF;
     int32_t m_nFlashCount = 0;
+    // Set while the prompt above is this panel's (the conversation bars show theirs in the same panel).
+    int32_t m_bPromptShown = 0;
 };

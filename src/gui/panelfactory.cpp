@@ -7,10 +7,8 @@
 #include "gui/panelconfirmation.h"
 #include "gui/panelconvo.h"
 #include "gui/panelfloatingtext.h"
-#include "gui/panelhint.h"
 #include "gui/panelstatic.h"
 #include "gui/panelsymbols.h"
-#include "gui/paneltexttwoimage.h"
 
 namespace
 {
@@ -74,7 +72,10 @@ const Row kRows[] = {
     {66, {"CPanelAreaTransition", "areatrans", 0, 0}},
     {67, {"CPanelRewards", "rewards", M | I, 0}},
     {68, {"CPanelPlayerStatus", "playerstatus", 0, 0}},
+    {69, {"CPanelRingScrolling", "ringscrolling", 0, 0}},
     {70, {"CPanelCharSummary", "kyv_char_sum", M | I | W, 0}},
+    {71, {"CPanelFocusTime", "focustime", 0, 0}},
+    {72, {"CPanelStartScene", "startscene", 0, 0}},
     {75, {"CPanelDisableRing", "disablering", 0, 0}},
     {76, {"CPanelHint", "hint", 0, 0}},
     {79, {"CPanelFocusMode", "e3focusmode", 0, 107590}},
@@ -183,6 +184,4 @@ void RegisterGuiPanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelFloatingText, MakePanel<CPanelFloatingText>);
     factory.RegisterMaker(kPanelStatic, MakePanel<CPanelStatic>);
     factory.RegisterMaker(kPanelSymbols, MakePanel<CPanelSymbols>);
-    factory.RegisterMaker(kPanelHint, MakePanel<CPanelHint>);
-    factory.RegisterMaker(kPanelTextTwoImage, MakePanel<CPanelTextTwoImage>);
 }
