@@ -139,6 +139,7 @@ public:
     void LaunchMiniGameMission(int32_t mission, const CQorString& first, const CQorString& second, int32_t weapon1,
                                int32_t weapon2, int32_t weapon3) override;
     void EndGameWithMovie(const CQorString& movie) override;
+    void ReturnToMenus() override;
     void SendMemoryReport() override;
     int32_t KeyNameToStrRef(const char* name) const override;
 

@@ -386,6 +386,10 @@ void CCreature::UseTempStyle()
     if (m_nTempStyleUses == kTempStyleSpent)
         return;
     --m_nTempStyleUses;
+    // The improvised-weapon meter loses the use.
+    if (CGuiPanelManager* pGui = GameObjectServices::GetGuiManager())
+        if (CGuiPanel* pPanel = pGui->GetPanel(kPanelImprovWeapon))
+            GetInGamePanels().SetImprovWeaponRemaining(*pPanel, -1);
     if (m_nTempStyleUses > 0)
         return;
     // The count says "spent" until the switch back ends the borrowed style (EndTemporaryStyle takes -10).

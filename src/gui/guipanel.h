@@ -152,6 +152,8 @@ public:
     virtual void ShowMapDestination(const CQorString& destination) {}
     // The companion panel: shows the companion of that index (name and portrait); 255 fades it out.
     virtual void ShowHenchman(int32_t index, const CQorString& name, const CQorString& portrait) {}
+    // The floating style selector: an improvised weapon is held (1) or no longer (0).
+    virtual void SetImprovisedWeapon(int32_t held) {}
     // A panel that opens behind a fade (the in-game tabs) and has not finished opening yet.
     virtual bool IsAwaitingOpen() const { return false; }
     // The part of the panel that holds its content, relative to the panel; panels that draw a frame or a

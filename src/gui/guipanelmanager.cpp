@@ -362,7 +362,7 @@ void CGuiPanelManager::SetHolder(EHolder holder, CGuiPanel* panel)
 void CGuiPanelManager::DestroyPanels()
 {
     for (EHolder holder : {kHolderKeyboard, kHolderStyleScreen, kHolderFloatStyle, kHolderStyleLevelUp,
-                           kHolderScoreBoard, kHolderDebug, kHolderMessageLog, kHolderMinigame})
+                           kHolderScoreBoard, kHolderDebug, kHolderMessageLog, kHolderMinigame, kHolderSplash})
         DeleteHeld(m_apHolders[holder]);
     if (m_pCurSelObjPanel)
     {

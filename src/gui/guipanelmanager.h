@@ -121,6 +121,7 @@ public:
         kHolderDebug,
         kHolderMessageLog,
         kHolderMinigame,
+        kHolderSplash,
         kHolderCount,
     };
     void SetHolder(EHolder holder, CGuiPanel* panel);

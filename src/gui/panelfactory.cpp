@@ -8,12 +8,10 @@
 #include "gui/panelconfirmation.h"
 #include "gui/panelconvo.h"
 #include "gui/panelfloatingtext.h"
-#include "gui/panelhint.h"
 #include "gui/panelinputpanic.h"
 #include "gui/panelpaused.h"
 #include "gui/panelstatic.h"
 #include "gui/panelsymbols.h"
-#include "gui/paneltexttwoimage.h"
 
 namespace
 {
@@ -77,7 +75,10 @@ const Row kRows[] = {
     {66, {"CPanelAreaTransition", "areatrans", 0, 0}},
     {67, {"CPanelRewards", "rewards", M | I, 0}},
     {68, {"CPanelPlayerStatus", "playerstatus", 0, 0}},
+    {69, {"CPanelRingScrolling", "ringscrolling", 0, 0}},
     {70, {"CPanelCharSummary", "kyv_char_sum", M | I | W, 0}},
+    {71, {"CPanelFocusTime", "focustime", 0, 0}},
+    {72, {"CPanelStartScene", "startscene", 0, 0}},
     {75, {"CPanelDisableRing", "disablering", 0, 0}},
     {76, {"CPanelHint", "hint", 0, 0}},
     {79, {"CPanelFocusMode", "e3focusmode", 0, 107590}},
@@ -186,8 +187,6 @@ void RegisterGuiPanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelFloatingText, MakePanel<CPanelFloatingText>);
     factory.RegisterMaker(kPanelStatic, MakePanel<CPanelStatic>);
     factory.RegisterMaker(kPanelSymbols, MakePanel<CPanelSymbols>);
-    factory.RegisterMaker(kPanelHint, MakePanel<CPanelHint>);
-    factory.RegisterMaker(kPanelTextTwoImage, MakePanel<CPanelTextTwoImage>);
     factory.RegisterMaker(kPanelPauseBanner, MakePanel<CPanelPaused>);
     factory.RegisterMaker(kPanelInputPanic, MakePanel<CPanelInputPanic>);
     factory.RegisterMaker(kPanelAreaTransition, MakePanel<CPanelAreaTransition>);

@@ -172,6 +172,8 @@ public:
     }
     // The game ends: the movie plays behind the loading screen and the program returns to the menus.
     virtual void EndGameWithMovie(const CQorString& /*movie*/) {}
+    // Ends the running game at the end of the frame and returns to the menus (a pending request of kind 1).
+    virtual void ReturnToMenus() {}
     // A debug report line with the active area's name and the memory in use.
     virtual void SendMemoryReport() {}
     // The movie player of the running movie, or null.

@@ -4,6 +4,7 @@
 #include "gui/guicontrol.h"
 #include "gui/guilabel.h"
 #include "gui/guipanel.h"
+#include "screens/panelimprovweapon.h"
 
 namespace
 {
@@ -11,12 +12,17 @@ IInGamePanels g_DefaultInGamePanels;
 IInGamePanels* g_pInGamePanels = nullptr;
 } // namespace
 
-void IInGamePanels::SetupImprovWeapon(CGuiPanel& /*panel*/, const CResRef& /*icon*/, int32_t /*nameStrRef*/,
-                                      int32_t /*remaining*/)
+void IInGamePanels::SetupImprovWeapon(CGuiPanel& panel, const CResRef& icon, int32_t nameStrRef, int32_t remaining)
 {
+    if (auto* meter = dynamic_cast<CPanelImprovWeapon*>(&panel))
+        meter->Setup(icon.GetTerminated().m_sName, nameStrRef, remaining);
 }
 
-void IInGamePanels::SetImprovWeaponRemaining(CGuiPanel& /*panel*/, int32_t /*value*/) {}
+void IInGamePanels::SetImprovWeaponRemaining(CGuiPanel& panel, int32_t value)
+{
+    if (auto* meter = dynamic_cast<CPanelImprovWeapon*>(&panel))
+        meter->AddRemaining(value);
+}
 
 void IInGamePanels::ShowHudStyle(int32_t /*styleId*/) {}
 

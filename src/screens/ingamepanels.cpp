@@ -1,23 +1,60 @@
 #include "screens/ingamepanels.h"
 
+#include "gui/floaty.h"
 #include "gui/guipanelmanager.h"
 #include "gui/panelfactory.h"
 #include "screens/panelareaminimap.h"
 #include "screens/panelcurselhench.h"
 #include "screens/panelcutskip.h"
+#include "screens/paneldisablering.h"
 #include "screens/panelfloatingcombat.h"
+#include "screens/panelfloatyhealth.h"
+#include "screens/panelfloatylabel.h"
+#include "screens/panelfloatytwolabel.h"
+#include "screens/panelfocusmode.h"
+#include "screens/panelhelpbar.h"
+#include "screens/panelhint.h"
+#include "screens/panelimprovweapon.h"
 #include "screens/panelingametabs.h"
 #include "screens/panelplayerstatus.h"
 #include "screens/panelrewards.h"
 #include "screens/panelstore.h"
+#include "screens/panelstyleswitchbanner.h"
+#include "screens/panelstartscene.h"
+#include "screens/paneltexttwoimage.h"
+#include "screens/paneltutorial.h"
+
+namespace
+{
+template <class T> CPanelFloatyBase* MakeFloatingLabelPanel(CGuiManager* manager)
+{
+    return new T(manager);
+}
+} // namespace
 
 void RegisterInGamePanels(CPanelFactory& factory)
 {
+    // The floaty labels draw with these panels; they have no panel type of their own.
+    SetFloatyPanelMaker(kFloatyPanelIconLabel, MakeFloatingLabelPanel<CPanelFloatyLabel>);
+    SetFloatyPanelMaker(kFloatyPanelTwoLabel, MakeFloatingLabelPanel<CPanelFloatyTwoLabel>);
+    SetFloatyPanelMaker(kFloatyPanelHealth, MakeFloatingLabelPanel<CPanelFloatyHealth>);
     factory.RegisterMaker(kPanelMiniMap, MakePanel<CPanelAreaMiniMap>);
     factory.RegisterMaker(kPanelFloatingCombat, MakePanel<CPanelFloatingCombat>);
     factory.RegisterMaker(kPanelInGameTabs, MakePanel<CPanelInGameTabs>);
     factory.RegisterMaker(kPanelPlayerStatus, MakePanel<CPanelPlayerStatus>);
     factory.RegisterMaker(kPanelCutSkip, MakePanel<CPanelCutSkip>);
+    factory.RegisterMaker(kPanelDisableRing, MakePanel<CPanelDisableRing>);
+    factory.RegisterMaker(kPanelFocusBanner, MakePanel<CPanelFocusMode>);
+    factory.RegisterMaker(kPanelFreeTargetBanner, MakePanel<CPanelFreeTargetMode>);
+    factory.RegisterMaker(kPanelHelpBar, MakePanel<CPanelHelpBar>);
+    factory.RegisterMaker(kPanelHint, MakePanel<CPanelHint>);
+    factory.RegisterMaker(kPanelImprovWeapon, MakePanel<CPanelImprovWeapon>);
+    factory.RegisterMaker(kPanelStyleSwitchBanner, MakePanel<CPanelStyleSwitchBanner>);
+    factory.RegisterMaker(kPanelRingScrolling, MakePanel<CPanelRingScrolling>);
+    factory.RegisterMaker(kPanelFocusTime, MakePanel<CPanelFocusTime>);
+    factory.RegisterMaker(kPanelTextTwoImage, MakePanel<CPanelTextTwoImage>);
+    factory.RegisterMaker(kPanelTutorial, MakePanel<CPanelTutorial>);
+    factory.RegisterMaker(kPanelStartScene, MakePanel<CPanelStartScene>);
     factory.RegisterMaker(kPanelHenchman, MakePanel<CPanelCurSelHench>);
     factory.RegisterMaker(kPanelRewards, MakePanel<CPanelRewards>);
     factory.RegisterMaker(CPanelStore::kPanelType, MakePanel<CPanelStore>);

@@ -9,6 +9,7 @@
 #include "gui/panelfactory.h"
 #include "gui/panelscreenfade.h"
 #include "render/guicursor.h"
+#include "screens/panelhelpbar.h"
 #include "screens/panelingametabs.h"
 #include "screens/panelplayerstatus.h"
 
@@ -84,23 +85,6 @@ public:
 };
 
 // A help bar that keeps what it was handed last.
-class FakeHelpBar : public CGuiPanel, public IGuiHelpText
-{
-public:
-    explicit FakeHelpBar(CGuiManager* manager) : CGuiPanel(manager) {}
-    void SetText(const CQorString& text) override
-    {
-        m_sText = text.CStr();
-        m_nStrRef = -1;
-    }
-    void SetStrRef(int32_t strRef) override
-    {
-        m_nStrRef = strRef;
-        m_sText.clear();
-    }
-    std::string m_sText = "(nothing yet)";
-    int32_t m_nStrRef = -1;
-};
 
 // A world map that remembers the destination it was handed.
 CQorString g_sMapDestination;
@@ -452,8 +436,14 @@ TEST_F(PanelFactoryTest, TheScreenFadeDrawsWithoutMultisampling)
 
 TEST_F(PanelFactoryTest, NarrationPagesShowTheHelpOfDoneAndScrollTheirTextByStickAndPageKeys)
 {
-    if (!GetPanelFactory().HasMaker(kPanelHelpBar))
-        GetPanelFactory().RegisterMaker(kPanelHelpBar, MakePanel<FakeHelpBar>);
+    PutLayout("kyv_help_bar",
+              [](CResGFF& gff, const CResStruct& top)
+              {
+                  WriteRect(gff, top, {0, 440, 640, 40});
+                  CResList list;
+                  gff.AddListField(&list, &top, "CONTROLS");
+                  AddControl(gff, list, "LabelHelp", 0, {0, 0, 640, 40});
+              });
     PutLayout("kyv_chapnarrow",
               [](CResGFF& gff, const CResStruct& top)
               {
@@ -471,7 +461,7 @@ TEST_F(PanelFactoryTest, NarrationPagesShowTheHelpOfDoneAndScrollTheirTextByStic
     for (int i = 0; i < 200; ++i)
         text += "word ";
     m_talk.m_texts[501] = text;
-    auto* help = dynamic_cast<FakeHelpBar*>(Gui().NewPanel(kPanelHelpBar));
+    auto* help = dynamic_cast<CPanelHelpBar*>(Gui().NewPanel(kPanelHelpBar));
     ASSERT_NE(help, nullptr);
     CNarrationPage page;
     page.m_Layout = "chapnarrow";
@@ -481,10 +471,10 @@ TEST_F(PanelFactoryTest, NarrationPagesShowTheHelpOfDoneAndScrollTheirTextByStic
     ASSERT_NE(narration, nullptr);
 
     // The page opens with the focus on Done, whose help shows; losing the focus clears it.
-    EXPECT_EQ(help->m_nStrRef, CGuiPanel::kSharedHelpStrRef);
+    EXPECT_EQ(help->m_LabelHelp.GetText().GetProps().m_nStrRef, CGuiPanel::kSharedHelpStrRef);
     narration->SetFocusControl(nullptr, 0);
-    EXPECT_EQ(help->m_nStrRef, -1);
-    EXPECT_EQ(help->m_sText, "");
+    EXPECT_EQ(help->m_LabelHelp.GetText().GetProps().m_nStrRef, -1);
+    EXPECT_STREQ(help->m_LabelHelp.GetText().GetProps().m_sText.CStr(), "");
 
     // The text scrolls a line for each press of the sticks (either one), a page for each page key.
     CGuiListBox& list = narration->GetTextList();
