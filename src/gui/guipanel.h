@@ -154,6 +154,12 @@ public:
     virtual void ShowHenchman(int32_t index, const CQorString& name, const CQorString& portrait) {}
     // A panel that opens behind a fade (the in-game tabs) and has not finished opening yet.
     virtual bool IsAwaitingOpen() const { return false; }
+    // The floating style selector: the player's style became current (flag 1 also flashes and sounds it),
+    // the quick slots are read again, the chi or focus changed, an improvised weapon is held (1) or not (0).
+    virtual void SetCurrentStyle(int32_t styleId, int32_t flag) {}
+    virtual void RefreshSlots(int32_t flag) {}
+    virtual void OnStatsChanged() {}
+    virtual void SetImprovisedWeapon(int32_t flag) {}
 
     // ---- Loading
     void StartLoadFromLayout(const char* resref);
