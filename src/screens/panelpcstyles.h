@@ -31,6 +31,8 @@ public:
 
     // Rebuilds the four columns; answers the number of styles shown.
     int32_t Refresh();
+    // The panel refresh other code reaches through the panel base (a script placing a style on a slot).
+    void RefreshSlots(int32_t) override { Refresh(); }
     // Puts the style selected in the names column into a quick slot (0-9; the low 8 bits count).
     void AssignSelectedStyleToQuickSlot(int32_t slot);
     // The selected row's style; null when the selection lies outside the rows.
