@@ -89,6 +89,15 @@ TEST_F(PcStyleMapTest, TenSlotRowsWithTheEmptyTextAndTheirDigits)
     EXPECT_EQ(Text(panel.m_ListQuickMaps, 0), "1");
     EXPECT_EQ(Text(panel.m_ListQuickMaps, 9), "0");
 
+    // A press naming a row beyond the styles or the slots chooses nothing.
+    CGuiButton stray;
+    stray.SetId(5);
+    panel.OnChooseStyle(&stray, 1);
+    EXPECT_EQ(panel.GetChosenStyle(), -1);
+    stray.SetId(10);
+    panel.OnChooseSlot(&stray, 1);
+    EXPECT_EQ(panel.GetChosenSlot(), -1);
+
     // No style to map: the slot columns stay empty and the reason goes to the debug output.
     m_player.hiddenSchools.insert(1);
     CPanelPcStyleMap none(m_gui.get());
