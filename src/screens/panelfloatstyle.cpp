@@ -121,14 +121,7 @@ CPanelFloatStyle::CPanelFloatStyle(CGuiManager* manager) : CGuiPanel(manager)
     SetDpadMode(player.GetButtonTokenMode() == 1 ? 1 : 0);
 }
 
-CPanelFloatStyle::~CPanelFloatStyle()
-{
-    for (int32_t n = 0; n < kSlots; ++n)
-    {
-        ForgetControl(&m_aIcons[n]);
-        ForgetControl(&m_aHotKeys[n]);
-    }
-}
+CPanelFloatStyle::~CPanelFloatStyle() = default;
 
 int32_t CPanelFloatStyle::GetDpadModeFlag()
 {
