@@ -410,6 +410,7 @@ public:
     void SetCameraFlags(uint32_t flags) override { m_nCameraFlags = flags; }
     void SetPendingScript(const CResRef& script) override { m_PendingScript = script; }
     void SetCampaignValue(int32_t value) override { m_nCampaignValue = value; }
+    int32_t GetCampaignValue() const override { return m_nCampaignValue; }
 
     // ---- Per frame
     // -----------------------------------------------------------------------------------------

@@ -207,8 +207,9 @@ public:
     // The animated scene parameters: remember their values, or glide every one changed since back to it.
     virtual void RefreshAnimatedParameters() {}
     virtual void AnimateParametersFromCache(float /*duration*/, int32_t /*blendType*/) {}
-    // A campaign value that scripts set and nothing reads.
+    // A campaign value that scripts set; while it is non-zero the style selector plays no switch sound.
     virtual void SetCampaignValue(int32_t /*value*/) {}
+    virtual int32_t GetCampaignValue() const { return 0; }
 
     // ---- Polymorph
     // The player takes the body of henchman `henchman` ("polymorph" row); -1 turns it back. A script command.

@@ -24,6 +24,8 @@ public:
     // Which feedback floating texts show: 0 none, 1 the player's, 2 also the active henchman's, 3 also
     // those of creatures fighting beside the player.
     virtual int32_t GetFloatingTextOption() const { return 1; }
+    // Whether the style flash plays when the player picks a style (at least 1: it plays).
+    virtual int32_t GetStyleFlashOption() const { return 1; }
     // The minigame difficulty setting, and the combat difficulty the difficulty screen put in force (not
     // saved).
     virtual int32_t GetMinigameDifficulty() const { return 1; }

@@ -15,7 +15,10 @@
 #include "screens/panelhelpbar.h"
 #include "screens/panelhint.h"
 #include "screens/panelimprovweapon.h"
+#include "screens/panelfloatstyle.h"
 #include "screens/panelingametabs.h"
+#include "screens/panelpcstylemap.h"
+#include "screens/panelpcstyles.h"
 #include "screens/panelplayerstatus.h"
 #include "screens/panelrewards.h"
 #include "screens/panelstore.h"
@@ -31,6 +34,10 @@ template <class T> CPanelFloatyBase* MakeFloatingLabelPanel(CGuiManager* manager
     return new T(manager);
 }
 } // namespace
+#include "screens/panelstyleflash.h"
+#include "screens/panelstyleinfo.h"
+#include "screens/panelstylemap.h"
+#include "screens/panelstylequick.h"
 
 void RegisterInGamePanels(CPanelFactory& factory)
 {
@@ -58,6 +65,12 @@ void RegisterInGamePanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelHenchman, MakePanel<CPanelCurSelHench>);
     factory.RegisterMaker(kPanelRewards, MakePanel<CPanelRewards>);
     factory.RegisterMaker(CPanelStore::kPanelType, MakePanel<CPanelStore>);
+    factory.RegisterMaker(CPanelStyleFlash::kPanelType, MakePanel<CPanelStyleFlash>);
+    factory.RegisterMaker(CPanelStyleInfo::kPanelType, MakePanel<CPanelStyleInfo>);
+    factory.RegisterMaker(CPanelStyleQuick::kPanelType, MakePanel<CPanelStyleQuick>);
+    factory.RegisterMaker(CPanelPcStyles::kPanelType, MakePanel<CPanelPcStyles>);
+    factory.RegisterMaker(CPanelPcStyleMap::kPanelType, MakePanel<CPanelPcStyleMap>);
+    factory.RegisterMaker(CPanelStyleMapPick::kPanelType, MakePanel<CPanelStyleMapPick>);
 }
 
 void OpenGameplayHud(CGuiPanelManager* gui)
@@ -68,6 +81,13 @@ void OpenGameplayHud(CGuiPanelManager* gui)
     gui->NewPanel(kPanelPlayerStatus);
     if (hud)
         hud->SetActive(true);
+    // One style selector for the whole run, added without the modal flag and with its sound.
+    if (gui->GetHolder(CGuiPanelManager::kHolderFloatStyle) == nullptr)
+    {
+        auto* selector = new CPanelFloatStyle(gui);
+        gui->SetHolder(CGuiPanelManager::kHolderFloatStyle, selector);
+        gui->AddPanel(selector, 0, true);
+    }
     if (!gui->GetPanel(kPanelHenchman))
         gui->NewPanel(kPanelHenchman);
 }
