@@ -2,14 +2,19 @@
 
 #include "gui/guipanelmanager.h"
 #include "gui/panelfactory.h"
+#include "screens/guijournal.h"
 #include "screens/panelareaminimap.h"
+#include "screens/panelcollplot.h"
 #include "screens/panelcurselhench.h"
 #include "screens/panelcutskip.h"
 #include "screens/panelfloatingcombat.h"
 #include "screens/panelingametabs.h"
+#include "screens/panelmaplegend.h"
 #include "screens/panelplayerstatus.h"
 #include "screens/panelrewards.h"
+#include "screens/panelselectarea.h"
 #include "screens/panelstore.h"
+#include "screens/panelworldmap.h"
 
 void RegisterInGamePanels(CPanelFactory& factory)
 {
@@ -21,6 +26,12 @@ void RegisterInGamePanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelHenchman, MakePanel<CPanelCurSelHench>);
     factory.RegisterMaker(kPanelRewards, MakePanel<CPanelRewards>);
     factory.RegisterMaker(CPanelStore::kPanelType, MakePanel<CPanelStore>);
+    factory.RegisterMaker(kPanelWorldMap, MakePanel<CPanelWorldMap>);
+    factory.RegisterMaker(kPanelMapLegend, MakePanel<CPanelMapLegend>);
+    factory.RegisterMaker(kPanelSelectArea, MakePanel<CPanelSelectArea>);
+    factory.RegisterMaker(kPanelJournal, MakePanel<CGuiJournal>);
+    factory.RegisterMaker(kPanelCollPlot, MakePanel<CPanelCollPlot>);
+    factory.RegisterMaker(kPanelCollPlotAlt, MakePanel<CPanelCollPlot>);
 }
 
 void OpenGameplayHud(CGuiPanelManager* gui)
