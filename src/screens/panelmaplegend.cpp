@@ -1,16 +1,15 @@
 #include "screens/panelmaplegend.h"
 
 #include "base/2da.h"
-#include "combat/rules.h"
 #include "gui/guimanager.h"
 #include "gui/guipanelmanager.h"
+#include "screens/worldmapworld.h"
 
 #include <cstdio>
 
 namespace
 {
 // The map-note types: column 1 the icon, column 2 the name.
-constexpr int32_t kLegendMapNoteTable = 169;
 constexpr int32_t kLegendIconColumn = 1;
 constexpr int32_t kLegendNameColumn = 2;
 } // namespace
@@ -20,7 +19,7 @@ CPanelMapLegend::CPanelMapLegend(CGuiManager* manager) : CGuiPanel(manager)
     StartLoadFromLayout("kyv_maplegend");
     LoadControl(&m_Title, "lTitle", true);
     LoadControl(&m_ButtonBack, "ButtonBack", true);
-    const C2DA* table = g_pRules ? g_pRules->GetTable(kLegendMapNoteTable) : nullptr;
+    const C2DA* table = GetWorldMapWorld().GetMapNoteTable();
     for (int32_t row = 0; row < kRows; ++row)
     {
         char tag[16];

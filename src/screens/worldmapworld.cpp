@@ -45,6 +45,10 @@ class CGameWorldMapWorld : public IWorldMapWorld
 {
 public:
     const C2DA* GetTable() override { return g_pRules ? g_pRules->GetTable(kWorldMapWorldTable) : nullptr; }
+    const C2DA* GetMapNoteTable() override
+    {
+        return g_pRules ? g_pRules->GetTable(CWaypoint::kMapNoteTable) : nullptr;
+    }
     bool HasActiveArea() override { return GameObjectServices::GetActiveArea() != nullptr; }
     CQorString GetActiveAreaTag() override
     {

@@ -39,8 +39,9 @@ class IWorldMapWorld
 {
 public:
     virtual ~IWorldMapWorld() = default;
-    // Table 20, "worldmapinfo"; null when the rules lack it.
+    // Table 20, "worldmapinfo", and table 169, the map-note types; null when the rules lack them.
     virtual const C2DA* GetTable() = 0;
+    virtual const C2DA* GetMapNoteTable() = 0;
     virtual bool HasActiveArea() = 0;
     virtual CQorString GetActiveAreaTag() = 0;
     // The active area's fog grid (cell columns and rows; 0 without one) and whether a cell is explored.

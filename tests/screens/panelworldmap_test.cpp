@@ -10,6 +10,7 @@
 #include "gui/panelfactory.h"
 #include "screens/panelingametabs.h"
 #include "screens/panelmaplegend.h"
+#include "screens/panelselectarea.h"
 #include "support/twodabuilder.h"
 
 #include "gui/guitest_fixture.h"
@@ -75,6 +76,7 @@ class FakeWorld : public IWorldMapWorld
 {
 public:
     const C2DA* GetTable() override { return m_pTable; }
+    const C2DA* GetMapNoteTable() override { return m_pNotes; }
     bool HasActiveArea() override { return !m_sActive.empty(); }
     CQorString GetActiveAreaTag() override { return CQorString(m_sActive.c_str()); }
     void GetFogGrid(int32_t& columns, int32_t& rows) override { columns = rows = 0; }
@@ -96,6 +98,7 @@ public:
     void Travel(const CQorString& tag) override { m_Travels.push_back(tag.CStr()); }
 
     const C2DA* m_pTable = nullptr;
+    const C2DA* m_pNotes = nullptr;
     std::string m_sActive;
     CWorldMapPlayerInfo m_Player;
     bool m_bHasPlayer = true;
@@ -120,6 +123,8 @@ protected:
             factory.RegisterMaker(kPanelInGameTabs, MakePanel<CPanelInGameTabs>);
         if (!factory.HasMaker(kPanelMapLegend))
             factory.RegisterMaker(kPanelMapLegend, MakePanel<CPanelMapLegend>);
+        if (!factory.HasMaker(kPanelSelectArea))
+            factory.RegisterMaker(kPanelSelectArea, MakePanel<CPanelSelectArea>);
         CPanelWorldMap::ResetHoverMemories();
         SetWorldMapWorld(&m_world);
         // The map image label is 560 x 300 at (40, 70): the map is 512 x 256 at (64, 92).
@@ -147,6 +152,7 @@ protected:
         m_gui.DestroyPanels();
         SetWorldMapWorld(nullptr);
         m_table.reset();
+        m_notes.reset();
         GuiTest::TearDown();
     }
 
@@ -172,6 +178,7 @@ protected:
     CGuiPanelManager m_gui;
     FakeWorld m_world;
     std::unique_ptr<C2DA> m_table;
+    std::unique_ptr<C2DA> m_notes;
 };
 
 // Marsh 40 x 20 world units at marker (32, 8) of a 64 x 32 world image; fen 20 x 20 at (48, 24).
@@ -424,6 +431,49 @@ TEST_F(WorldMapTest, ThePlayerMarkerFollowsThePlayerAndARotatedAreaMirrorsIt)
         m_gui.DeletePanel(kPanelWorldMap);
         m_gui.Draw(0.0f);
     }
+}
+
+TEST_F(WorldMapTest, TheLegendNamesTheFirstSevenNoteTypesAndTheAreaListHandsTheMapItsEmptyChoice)
+{
+    // Three note types: one with an icon, one with an empty icon cell, one whose row ends before the icon.
+    vesktest::TwoDATable notes;
+    notes.columns = {"Label", "Icon", "Name"};
+    notes.Row({"Landmark", "ui_mn_landmark", "610"});
+    notes.Row({"Shrine", "", "611"});
+    notes.Row({"Short"});
+    vesktest::WriteFile(m_dir.Join("override/mapnotes.2da"), vesktest::Build2DAText(notes));
+    m_pResMan->RemoveDirectory("OVERRIDE:");
+    m_pResMan->AddDirectory("OVERRIDE:");
+    m_notes = std::make_unique<C2DA>(CResRef("mapnotes"), 0);
+    ASSERT_TRUE(m_notes->Load2DArray());
+    m_world.m_pNotes = m_notes.get();
+    auto* legend = m_gui.NewPanelAs<CPanelMapLegend>(kPanelMapLegend);
+    ASSERT_NE(legend, nullptr);
+    EXPECT_EQ(legend->GetIcon(0).GetBorder().GetProps().m_Fill, CResRef("ui_mn_landmark"));
+    for (int32_t row = 1; row < CPanelMapLegend::kRows; ++row)
+        EXPECT_EQ(legend->GetIcon(row).GetBorder().GetProps().m_Fill, CResRef("ui_mapnote")) << row;
+    EXPECT_EQ(legend->GetName(1).GetText().GetProps().m_nStrRef, 611);
+    EXPECT_EQ(legend->GetFocusControl(), &legend->GetBackButton());
+    for (const intptr_t value : {intptr_t(0), intptr_t(-1)})
+    {
+        legend->GetBackButton().HandleInputEvent(5, value);
+        EXPECT_NE(m_gui.GetPanel(kPanelMapLegend), nullptr) << value;
+    }
+    legend->HandleInputEvent(37, 1);
+    EXPECT_EQ(m_gui.GetPanel(kPanelMapLegend), nullptr);
+
+    UseTable(64, 32, {kMarsh, kFen});
+    m_world.m_sActive = "duskmarsh";
+    CPanelWorldMap* map = Open();
+    ASSERT_NE(map, nullptr);
+    map->SelectArea(1);
+    ASSERT_TRUE(map->GetTooltip().IsVisible());
+    auto* areas = m_gui.NewPanelAs<CPanelSelectArea>(kPanelSelectArea);
+    ASSERT_NE(areas, nullptr);
+    EXPECT_EQ(areas->GetAreaIndex(), -1);
+    areas->HandleInputEvent(6, 1);
+    EXPECT_FALSE(map->GetTooltip().IsVisible()) << "its -1 clears the map's highlight";
+    EXPECT_EQ(m_gui.GetPanel(kPanelSelectArea), nullptr);
 }
 
 } // namespace
