@@ -74,7 +74,7 @@ public:
     }
 
     void AddQuest(const std::string& name, const std::vector<GroupSpec>& groups, bool complete = false,
-                  int type = 0)
+                  int type = 0, bool updated = false)
     {
         CResGFF gff;
         CResStruct top;
@@ -84,6 +84,7 @@ public:
         gff.WriteFieldInt(&top, 1, "QuestActive");
         gff.WriteFieldInt(&top, complete ? 1 : 0, "QuestComplete");
         gff.WriteFieldInt(&top, type, "QuestType");
+        gff.WriteFieldInt(&top, updated ? 1 : 0, "QuestUpdated");
         CResList tasks;
         gff.AddListField(&tasks, &top, "TaskList");
         CResList groupList;
@@ -287,6 +288,22 @@ TEST_F(JournalScreensTest, KioskModeDimsThreeButtonsThatDoNothingAndSameNamedQue
         journal->GetQuestList().SelectItem(row, false);
         EXPECT_EQ(RowTexts(journal->GetTaskList()), (std::vector<std::string>{"first task"})) << row;
     }
+}
+
+TEST_F(JournalScreensTest, AnUpdatedQuestPulsesUntilThePointerReachesItsTasks)
+{
+    m_world.AddQuest("Fresh", {{{{"look"}}}}, false, 0, true);
+    CGuiJournal* journal = OpenJournal();
+    ASSERT_NE(journal, nullptr);
+    CGuiLabel* row = journal->GetQuestList().GetItem(0)->AsLabel();
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->GetText().GetProps().m_nFlags & 0x40) << "pulsing";
+    journal->GetQuestList().SetHilight(1);
+    journal->OnPointerMove(&journal->GetQuestList(), 0);
+    EXPECT_TRUE(row->GetText().GetProps().m_nFlags & 0x40) << "the quest list itself does not mark it read";
+    journal->OnPointerMove(&journal->GetTaskList(), 0);
+    EXPECT_FALSE(row->GetText().GetProps().m_nFlags & 0x40);
+    EXPECT_FALSE(m_world.m_Journal.GetQuest(0, 0)->m_nFlags & CQuest::kUpdated);
 }
 
 TEST_F(JournalScreensTest, WithoutAJournalThePanelTakesItselfAway)

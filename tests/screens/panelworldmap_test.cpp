@@ -476,4 +476,47 @@ TEST_F(WorldMapTest, TheLegendNamesTheFirstSevenNoteTypesAndTheAreaListHandsTheM
     EXPECT_EQ(m_gui.GetPanel(kPanelSelectArea), nullptr);
 }
 
+TEST_F(WorldMapTest, ThePadMovesFromTheButtonsOntoTheMapAndAlongItsMarkersAndTheAreaViewStaysOnTheCurrentArea)
+{
+    AreaRow third = kFen;
+    third.tag = "ridge";
+    third.x = 8.0f;
+    UseTable(64, 32, {kMarsh, kFen, third});
+    m_world.m_sActive = "duskmarsh";
+    m_world.m_States["ridge"] = 5; // no picture: the pad passes it by
+    m_world.m_Icons = {{0, true, -10.0f, 0.0f, ""}, {1, true, 10.0f, 0.0f, ""}};
+    CPanelWorldMap* map = Open();
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->GetFocusControl(), &map->GetBackButton());
+
+    // Area view: down from a button goes to the first visible icon; next and previous step the icons.
+    map->GetBackButton().HandleInputEvent(13, -1);
+    EXPECT_EQ(map->GetFocusControl(), map->GetIcon(0));
+    EXPECT_EQ(map->GetHoveredIcon(), 0);
+    map->GetIcon(0)->HandleInputEvent(18, -1);
+    EXPECT_EQ(map->GetHoveredIcon(), 1);
+    map->GetIcon(1)->HandleInputEvent(18, -1);
+    EXPECT_EQ(map->GetHoveredIcon(), 0) << "wrapping";
+    map->GetIcon(0)->HandleInputEvent(25, 1);
+    EXPECT_EQ(map->GetFocusControl(), &map->GetToggleButton()) << "up from the map goes to the toggle";
+
+    // World view: onto the selected marker, then along the markers that have a picture.
+    map->Toggle();
+    map->GetToggleButton().HandleInputEvent(13, -1);
+    EXPECT_EQ(map->GetFocusControl(), map->GetAreaButton(0));
+    map->GetAreaButton(0)->HandleInputEvent(18, -1);
+    EXPECT_EQ(map->GetSelectedArea(), 1);
+    EXPECT_EQ(map->GetFocusControl(), map->GetAreaButton(1));
+    map->GetAreaButton(1)->HandleInputEvent(18, -1);
+    EXPECT_EQ(map->GetSelectedArea(), 0) << "the marker without a picture is passed by";
+    map->GetAreaButton(0)->HandleInputEvent(22, 1);
+    EXPECT_EQ(map->GetSelectedArea(), 1);
+
+    // Back to the area view: it shows the current area, not the one highlighted.
+    map->Toggle();
+    EXPECT_EQ(map->GetView(), 1);
+    EXPECT_EQ(map->GetTitle().GetText().GetProps().m_nStrRef, 500);
+    EXPECT_EQ(map->GetCurrentArea(), 0);
+}
+
 } // namespace
