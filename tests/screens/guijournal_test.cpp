@@ -156,6 +156,8 @@ protected:
             factory.RegisterMaker(kPanelJournal, MakePanel<CGuiJournal>);
         if (!factory.HasMaker(kPanelCollPlot))
             factory.RegisterMaker(kPanelCollPlot, MakePanel<CPanelCollPlot>);
+        if (!factory.HasMaker(kPanelCollPlotAlt))
+            factory.RegisterMaker(kPanelCollPlotAlt, MakePanel<CPanelCollPlot>);
         SetJournalWorld(&m_world);
         m_talk.m_texts[2090] = "- or -";
         PutLayout("kyv_journal", [](CResGFF& gff, const CResStruct& top) {
@@ -347,6 +349,16 @@ TEST_F(JournalScreensTest, TheCollectedItemsOfferTheirCategoriesInTurn)
     EXPECT_FALSE(items->GetFilterLabel().IsVisible());
     EXPECT_EQ(items->GetBackButton().GetExtent().left, (640 - 150) / 2);
     EXPECT_EQ(items->GetItemList().GetExtent().top, 58 + 4);
+    items->GetBackButton().HandleInputEvent(5, 1);
+    EXPECT_EQ(m_gui.GetPanel(kPanelCollPlot), nullptr);
+
+    // Opened under its second number, Back closes it all the same.
+    items = m_gui.NewPanelAs<CPanelCollPlot>(kPanelCollPlotAlt);
+    ASSERT_NE(items, nullptr);
+    items->GetBackButton().HandleInputEvent(5, 0);
+    EXPECT_NE(m_gui.GetPanel(kPanelCollPlotAlt), nullptr) << "a release is no press";
+    items->HandleInputEvent(6, 1);
+    EXPECT_EQ(m_gui.GetPanel(kPanelCollPlotAlt), nullptr);
 }
 
 TEST_F(JournalScreensTest, TheMessageLogListsItsRingOldestFirstWithinItsHundredSlots)
