@@ -8,6 +8,7 @@
 #include "screens/journalworld.h"
 #include "screens/panelcollplot.h"
 #include "screens/panelmessages.h"
+#include "screens/panelplayerstatus.h"
 #include "story/journal.h"
 
 #include "gui/guitest_fixture.h"
@@ -156,6 +157,8 @@ protected:
             factory.RegisterMaker(kPanelJournal, MakePanel<CGuiJournal>);
         if (!factory.HasMaker(kPanelCollPlot))
             factory.RegisterMaker(kPanelCollPlot, MakePanel<CPanelCollPlot>);
+        if (!factory.HasMaker(kPanelPlayerStatus))
+            factory.RegisterMaker(kPanelPlayerStatus, MakePanel<CPanelPlayerStatus>);
         if (!factory.HasMaker(kPanelCollPlotAlt))
             factory.RegisterMaker(kPanelCollPlotAlt, MakePanel<CPanelCollPlot>);
         SetJournalWorld(&m_world);
@@ -306,6 +309,19 @@ TEST_F(JournalScreensTest, AnUpdatedQuestPulsesUntilThePointerReachesItsTasks)
     journal->OnPointerMove(&journal->GetTaskList(), 0);
     EXPECT_FALSE(row->GetText().GetProps().m_nFlags & 0x40);
     EXPECT_FALSE(m_world.m_Journal.GetQuest(0, 0)->m_nFlags & CQuest::kUpdated);
+}
+
+TEST_F(JournalScreensTest, OpeningTheJournalTakesOneOfEachJournalNoticeOffTheStatusPanel)
+{
+    auto* status = m_gui.NewPanelAs<CPanelPlayerStatus>(kPanelPlayerStatus);
+    ASSERT_NE(status, nullptr);
+    status->ShowNotice(CPanelPlayerStatus::kJournal);
+    status->ShowNotice(CPanelPlayerStatus::kJournalQuest);
+    status->ShowNotice(CPanelPlayerStatus::kLevelUp);
+    ASSERT_NE(OpenJournal(), nullptr);
+    EXPECT_FALSE(status->HasNotice(CPanelPlayerStatus::kJournal));
+    EXPECT_FALSE(status->HasNotice(CPanelPlayerStatus::kJournalQuest));
+    EXPECT_TRUE(status->HasNotice(CPanelPlayerStatus::kLevelUp));
 }
 
 TEST_F(JournalScreensTest, WithoutAJournalThePanelTakesItselfAway)
