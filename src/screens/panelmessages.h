@@ -24,6 +24,7 @@ public:
 
     CGuiListBox& GetList() { return m_List; }
     CGuiButton& GetHearButton() { return m_ButtonHear; }
+    CGuiButton& GetBackButton() { return m_ButtonBack; }
     // The log slot a row shows.
     int32_t GetRowRecord(int32_t row) const;
     CSoundCue& GetVoiceCue() { return m_VoiceCue; }

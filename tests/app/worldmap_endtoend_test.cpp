@@ -1,12 +1,15 @@
 // The world map and the journal in the running sample game: a script opens the map on the fen as its
 // destination, clicks on the fen's marker and on the question's OK take the player there; a click on the
-// journal's tab shows the way to the fen with its three roads, any one of which will do.
+// journal's tab shows the way to the fen with its three roads, any one of which will do, and its buttons open
+// the message log and the plot items.
 #include "app/appbase.h"
 #include "app/campaign.h"
 #include "creatures/playercreature.h"
 #include "gui/guipanelmanager.h"
 #include "gui/panelconfirmation.h"
 #include "screens/guijournal.h"
+#include "screens/panelcollplot.h"
+#include "screens/panelmessages.h"
 #include "screens/panelingametabs.h"
 #include "screens/panelworldmap.h"
 #include "script/virtualmachine.h"
@@ -128,6 +131,20 @@ TEST_F(WorldMapEndToEnd, TheJournalShowsAQuestWhoseTasksAreAlternatives)
     EXPECT_TRUE(journal->IsSeparatorRow(1));
     EXPECT_STREQ(journal->GetDescription().GetText().GetProps().m_sText.CStr(),
                  "Fen Hold lies past the marsh. Any one road will take you there.");
+
+    // Review opens the message log over the journal, and its Back closes it; Plot opens the plot items.
+    ClickAt(journal->GetExtent(), journal->GetReviewButton().GetExtent());
+    auto* log = dynamic_cast<CPanelMessages*>(Gui().GetHolder(CGuiPanelManager::kHolderMessageLog));
+    ASSERT_NE(log, nullptr) << "the click on Review opened the message log";
+    EXPECT_EQ(Gui().GetModalStack().back(), log);
+    ClickAt(log->GetExtent(), log->GetBackButton().GetExtent());
+    EXPECT_EQ(Gui().GetHolder(CGuiPanelManager::kHolderMessageLog), nullptr);
+    ClickAt(journal->GetExtent(), journal->GetPlotButton().GetExtent());
+    auto* plot = Gui().GetPanelAs<CPanelCollPlot>(kPanelCollPlot);
+    ASSERT_NE(plot, nullptr) << "the click on Plot opened the plot items";
+    EXPECT_EQ(plot->GetCategory(), CPanelCollPlot::kPlotItems);
+    ClickAt(plot->GetExtent(), plot->GetBackButton().GetExtent());
+    EXPECT_EQ(Gui().GetPanel(kPanelCollPlot), nullptr);
 
     Gui().DeletePanel(kPanelInGameTabs);
     Frames(*m_loop, 2);
