@@ -512,6 +512,25 @@ TEST_F(WorldMapTest, ThePadMovesFromTheButtonsOntoTheMapAndAlongItsMarkersAndThe
     map->GetAreaButton(0)->HandleInputEvent(22, 1);
     EXPECT_EQ(map->GetSelectedArea(), 1);
 
+    // Steering moves the cursor 4 units a step; while it steers the pointer does not move it.
+    const int32_t x = map->GetCursorX();
+    const int32_t y = map->GetCursorY();
+    map->HandleInputEvent(19, 1);
+    map->HandleInputEvent(23, -3);
+    map->HandleInputEvent(23, -1);
+    map->HandleInputEvent(14, 1);
+    EXPECT_EQ(map->GetCursorX(), x - 4);
+    EXPECT_EQ(map->GetCursorY(), y - 4);
+    g_GuiMouse.x = 10;
+    g_GuiMouse.y = 20;
+    map->HandleInputEvent(33, GuiMouseValue());
+    EXPECT_EQ(map->GetCursorX(), x - 4) << "the pad steers";
+    map->HandleInputEvent(26, -2);
+    map->HandleInputEvent(33, GuiMouseValue());
+    EXPECT_EQ(map->GetCursorX(), 10);
+    EXPECT_EQ(map->GetCursorY(), 20);
+    EXPECT_EQ(map->GetPointerLabel().GetExtent().left, 10);
+
     // Back to the area view: it shows the current area, not the one highlighted.
     map->Toggle();
     EXPECT_EQ(map->GetView(), 1);
