@@ -104,7 +104,8 @@ CGuiJournal::CGuiJournal(CGuiManager* manager)
 
     const bool kiosk = world.IsKioskMode();
     const bool swapped = world.IsPlayerSwapped();
-    auto bindButton = [this](CGuiButton& button, void (CGuiJournal::*press)(CGuiControl*, intptr_t)) {
+    auto bindButton = [this](CGuiButton& button, void (CGuiJournal::*press)(CGuiControl*, intptr_t))
+    {
         button.SetEventHandler(5, this, press);
         button.SetEventHandler(41, this, press);
         button.SetEventHandler(29, this, &CGuiJournal::OnButtonFocused);
@@ -307,7 +308,8 @@ void CGuiJournal::OnQuestFocused(CGuiControl*, intptr_t value)
                     open.push_back(task);
             for (size_t t = 0; t < open.size(); ++t)
             {
-                CGuiHilightLabel* row = MakeJournalRow(m_TaskList, open[t]->m_Name.GetText(m_nGender), kJournalRowHeight);
+                CGuiHilightLabel* row =
+                    MakeJournalRow(m_TaskList, open[t]->m_Name.GetText(m_nGender), kJournalRowHeight);
                 row->SetEventHandler(29, this, &CGuiJournal::OnTaskFocused);
                 rows.push_back(row);
                 if (!group->IsAndGroup() && t + 1 < open.size())
@@ -326,7 +328,8 @@ void CGuiJournal::OnQuestFocused(CGuiControl*, intptr_t value)
     for (CGuiControl* orRow : separators)
     {
         orRow->SetFlag(CGuiControl::kPointerTransparent, true);
-        orRow->SetFlag(CGuiControl::kClickable | CGuiControl::kFocusOnHover | CGuiControl::kFocusOnClick, false);
+        orRow->SetFlag(CGuiControl::kClickable | CGuiControl::kFocusOnHover | CGuiControl::kFocusOnClick,
+                       false);
     }
 }
 

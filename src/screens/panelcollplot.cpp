@@ -194,8 +194,9 @@ void CPanelCollPlot::Layout()
     const bool several = m_aCategories.size() > 1;
     for (CGuiLabel* label : {&m_LabelA, &m_LabelAText, &m_FilterLabel, &m_FilterBack})
         label->SetVisible(several);
-    const int32_t top = 4 + (m_FilterBack.IsVisible() ? m_FilterBack.GetExtent().top + m_FilterBack.GetExtent().height
-                                                      : m_FilterLabel.GetExtent().top);
+    const int32_t top =
+        4 + (m_FilterBack.IsVisible() ? m_FilterBack.GetExtent().top + m_FilterBack.GetExtent().height
+                                      : m_FilterLabel.GetExtent().top);
     const int32_t bottom = m_ItemList.GetExtent().top + m_ItemList.GetExtent().height;
     for (CGuiListBox* list : {&m_ItemList, &m_DescList})
     {

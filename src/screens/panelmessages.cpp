@@ -93,7 +93,8 @@ CPanelMessages::CPanelMessages(CGuiManager* manager) : CGuiPanel(manager)
     // The log is saved data: its start and count are read within its slots.
     int32_t count = world.GetMessageCount();
     count = count < 0 ? 0 : (count > kMessageLogSlots ? kMessageLogSlots : count);
-    const int32_t start = ((world.GetMessageStart() % kMessageLogSlots) + kMessageLogSlots) % kMessageLogSlots;
+    const int32_t start =
+        ((world.GetMessageStart() % kMessageLogSlots) + kMessageLogSlots) % kMessageLogSlots;
     std::vector<CGuiControl*> rows;
     for (int32_t i = 0; i < count; ++i)
         if (CGuiButton* row = MakeMessageRow((start + i) % kMessageLogSlots))

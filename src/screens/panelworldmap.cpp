@@ -338,12 +338,14 @@ void CPanelWorldMap::BuildAreaButtons()
         if (right - left == 0 || top - bottom == 0)
             continue;
         // A world image without a size puts every marker at its corner.
-        const float fx = m_nWorldWidth != 0 ? float(layout.width) * WmFloatCell(m_pTable, row, kWmColMarkerX) /
-                                                  float(m_nWorldWidth)
-                                            : 0.0f;
-        const float fy = m_nWorldHeight != 0 ? float(layout.height) * WmFloatCell(m_pTable, row, kWmColMarkerY) /
-                                                   float(m_nWorldHeight)
-                                             : 0.0f;
+        const float fx =
+            m_nWorldWidth != 0
+                ? float(layout.width) * WmFloatCell(m_pTable, row, kWmColMarkerX) / float(m_nWorldWidth)
+                : 0.0f;
+        const float fy =
+            m_nWorldHeight != 0
+                ? float(layout.height) * WmFloatCell(m_pTable, row, kWmColMarkerY) / float(m_nWorldHeight)
+                : 0.0f;
         const int32_t x = crt::FloatToInt(float(layout.left) + fx);
         const int32_t y = crt::FloatToInt(float(layout.top) + fy);
 
@@ -399,7 +401,8 @@ void CPanelWorldMap::ComputeAreaMapRect(int32_t index)
     const CWorldMapAreaButton* area = GetAreaButton(index);
     if (!area)
         return;
-    const float s = std::min(float(kMapWidth) / float(area->m_nWidth), float(kMapHeight) / float(area->m_nHeight));
+    const float s =
+        std::min(float(kMapWidth) / float(area->m_nWidth), float(kMapHeight) / float(area->m_nHeight));
     const int32_t w = crt::FloatToInt(float(area->m_nWidth) * s);
     const int32_t h = crt::FloatToInt(float(area->m_nHeight) * s);
     m_AreaMapRect = {m_MapRect.left + kMapWidth / 2 - w / 2, m_MapRect.top + kMapHeight / 2 - h / 2, w, h};
@@ -441,8 +444,8 @@ void CPanelWorldMap::BuildIcons()
         int32_t y = 0;
         MapPoint(info.m_fX, info.m_fY, x, y);
         WmCentreOn(*icon, x, y);
-        const char* image = info.m_bWaypoint ? (info.m_sImage.IsEmpty() ? "ui_mp_reg" : info.m_sImage.CStr())
-                                             : "ui_mp_plot";
+        const char* image =
+            info.m_bWaypoint ? (info.m_sImage.IsEmpty() ? "ui_mp_reg" : info.m_sImage.CStr()) : "ui_mp_plot";
         icon->GetBorder().GetProps().SetFillImage(image);
         icon->SetEventHandler(29, this, &CPanelWorldMap::OnFocus);
         icon->SetEventHandler(13, this, &CPanelWorldMap::OnMapVertical);
@@ -771,7 +774,8 @@ void CPanelWorldMap::OnFocus(CGuiControl* control, intptr_t value)
 {
     if (value != 1 || !control)
         return;
-    const bool isButton = control == &m_ButtonLegend || control == &m_ButtonToggle || control == &m_ButtonBack;
+    const bool isButton =
+        control == &m_ButtonLegend || control == &m_ButtonToggle || control == &m_ButtonBack;
     SetMapFrames(isButton);
     int32_t help = kWmHelpMap;
     if (control == &m_ButtonLegend)
@@ -798,7 +802,8 @@ void CPanelWorldMap::FocusMap()
     if (m_nView == 0)
     {
         int32_t target = -1;
-        if (const CWorldMapAreaButton* selected = GetAreaButton(m_nSelectedArea); selected && selected->m_bHasPicture)
+        if (const CWorldMapAreaButton* selected = GetAreaButton(m_nSelectedArea);
+            selected && selected->m_bHasPicture)
             target = m_nSelectedArea;
         for (int32_t i = 0; target < 0 && i < GetAreaCount(); ++i)
             if (m_apAreas[size_t(i)]->m_bHasPicture)

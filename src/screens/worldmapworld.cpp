@@ -98,7 +98,8 @@ public:
             return icons;
         for (bool waypoint : {true, false})
         {
-            const CObjectStorageList* list = storage->GetList(waypoint ? kObjectTypeWaypoint : kObjectTypeCreature);
+            const CObjectStorageList* list =
+                storage->GetList(waypoint ? kObjectTypeWaypoint : kObjectTypeCreature);
             const uint32_t count = list ? list->GetStaticCount() : 0;
             for (uint32_t slot = 0; slot < count; ++slot)
             {

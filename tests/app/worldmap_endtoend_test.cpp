@@ -9,8 +9,8 @@
 #include "gui/panelconfirmation.h"
 #include "screens/guijournal.h"
 #include "screens/panelcollplot.h"
-#include "screens/panelmessages.h"
 #include "screens/panelingametabs.h"
+#include "screens/panelmessages.h"
 #include "screens/panelworldmap.h"
 #include "script/virtualmachine.h"
 #include "story/journal.h"
@@ -124,9 +124,11 @@ TEST_F(WorldMapEndToEnd, TheJournalShowsAQuestWhoseTasksAreAlternatives)
     EXPECT_STREQ(quests.GetItem(0)->AsLabel()->GetText().GetProps().m_sText.CStr(), "The way to the fen");
     CGuiListBox& tasks = journal->GetTaskList();
     ASSERT_EQ(tasks.GetItemCount(), 5) << "three roads and the two separators between them";
-    const char* expected[] = {"Cross by the ferry", "- or -", "Wade the shallows", "- or -", "Take the reed path"};
+    const char* expected[] = {"Cross by the ferry", "- or -", "Wade the shallows", "- or -",
+                              "Take the reed path"};
     for (int32_t row = 0; row < 5; ++row)
-        EXPECT_STREQ(tasks.GetItem(row)->AsLabel()->GetText().GetProps().m_sText.CStr(), expected[row]) << row;
+        EXPECT_STREQ(tasks.GetItem(row)->AsLabel()->GetText().GetProps().m_sText.CStr(), expected[row])
+            << row;
     EXPECT_FALSE(journal->IsSeparatorRow(0));
     EXPECT_TRUE(journal->IsSeparatorRow(1));
     EXPECT_STREQ(journal->GetDescription().GetText().GetProps().m_sText.CStr(),

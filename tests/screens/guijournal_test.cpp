@@ -140,8 +140,9 @@ std::vector<std::string> RowTexts(CGuiListBox& list)
     {
         CGuiLabel* label = list.GetItem(i)->AsLabel();
         CGuiButton* button = list.GetItem(i)->AsButton();
-        texts.push_back(label ? label->GetText().GetProps().m_sText.CStr()
-                              : button ? button->GetText().GetProps().m_sText.CStr() : "?");
+        texts.push_back(label    ? label->GetText().GetProps().m_sText.CStr()
+                        : button ? button->GetText().GetProps().m_sText.CStr()
+                                 : "?");
     }
     return texts;
 }
@@ -163,40 +164,46 @@ protected:
             factory.RegisterMaker(kPanelCollPlotAlt, MakePanel<CPanelCollPlot>);
         SetJournalWorld(&m_world);
         m_talk.m_texts[2090] = "- or -";
-        PutLayout("kyv_journal", [](CResGFF& gff, const CResStruct& top) {
-            WriteRect(gff, top, {0, 0, 640, 480});
-            CResList list;
-            gff.AddListField(&list, &top, "CONTROLS");
-            int32_t id = 0;
-            for (const char* button : {"ButtonFilter", "ButtonReview", "ButtonPlot", "ButtonExit"})
-                AddControl(gff, list, button, id++, {40 + 140 * (id - 1), 350, 130, 28});
-            AddControl(gff, list, "ListBoxQuests", id++, {40, 82, 260, 250});
-            AddControl(gff, list, "ListBoxTasks", id++, {320, 82, 280, 110});
-            AddControl(gff, list, "ListboxDesc", id++, {320, 200, 280, 132});
-            AddControl(gff, list, "LabelDescription", id++, {320, 200, 260, 22});
-            AddControl(gff, list, "LabelFilter", id++, {40, 56, 260, 22});
-        });
-        PutLayout("kyv_coll_plot", [](CResGFF& gff, const CResStruct& top) {
-            WriteRect(gff, top, {0, 0, 640, 480});
-            CResList list;
-            gff.AddListField(&list, &top, "CONTROLS");
-            int32_t id = 0;
-            AddControl(gff, list, "Lfilterback", id++, {40, 56, 260, 26});
-            AddControl(gff, list, "LabelFilter", id++, {44, 58, 252, 22});
-            AddControl(gff, list, "ListBoxTitle", id++, {40, 90, 260, 250});
-            AddControl(gff, list, "LBDesc", id++, {320, 90, 280, 250});
-            AddControl(gff, list, "ButtonFilter", id++, {40, 360, 150, 28});
-            AddControl(gff, list, "ButtonBack", id++, {450, 360, 150, 28});
-            AddControl(gff, list, "LabelA", id++, {40, 410, 24, 24});
-        });
-        PutLayout("kyv_message", [](CResGFF& gff, const CResStruct& top) {
-            WriteRect(gff, top, {0, 0, 640, 480});
-            CResList list;
-            gff.AddListField(&list, &top, "CONTROLS");
-            AddControl(gff, list, "lsChoices", 0, {40, 60, 560, 320});
-            AddControl(gff, list, "ButtonHear", 1, {40, 400, 150, 28});
-            AddControl(gff, list, "ButtonBack", 2, {450, 400, 150, 28});
-        });
+        PutLayout("kyv_journal",
+                  [](CResGFF& gff, const CResStruct& top)
+                  {
+                      WriteRect(gff, top, {0, 0, 640, 480});
+                      CResList list;
+                      gff.AddListField(&list, &top, "CONTROLS");
+                      int32_t id = 0;
+                      for (const char* button : {"ButtonFilter", "ButtonReview", "ButtonPlot", "ButtonExit"})
+                          AddControl(gff, list, button, id++, {40 + 140 * (id - 1), 350, 130, 28});
+                      AddControl(gff, list, "ListBoxQuests", id++, {40, 82, 260, 250});
+                      AddControl(gff, list, "ListBoxTasks", id++, {320, 82, 280, 110});
+                      AddControl(gff, list, "ListboxDesc", id++, {320, 200, 280, 132});
+                      AddControl(gff, list, "LabelDescription", id++, {320, 200, 260, 22});
+                      AddControl(gff, list, "LabelFilter", id++, {40, 56, 260, 22});
+                  });
+        PutLayout("kyv_coll_plot",
+                  [](CResGFF& gff, const CResStruct& top)
+                  {
+                      WriteRect(gff, top, {0, 0, 640, 480});
+                      CResList list;
+                      gff.AddListField(&list, &top, "CONTROLS");
+                      int32_t id = 0;
+                      AddControl(gff, list, "Lfilterback", id++, {40, 56, 260, 26});
+                      AddControl(gff, list, "LabelFilter", id++, {44, 58, 252, 22});
+                      AddControl(gff, list, "ListBoxTitle", id++, {40, 90, 260, 250});
+                      AddControl(gff, list, "LBDesc", id++, {320, 90, 280, 250});
+                      AddControl(gff, list, "ButtonFilter", id++, {40, 360, 150, 28});
+                      AddControl(gff, list, "ButtonBack", id++, {450, 360, 150, 28});
+                      AddControl(gff, list, "LabelA", id++, {40, 410, 24, 24});
+                  });
+        PutLayout("kyv_message",
+                  [](CResGFF& gff, const CResStruct& top)
+                  {
+                      WriteRect(gff, top, {0, 0, 640, 480});
+                      CResList list;
+                      gff.AddListField(&list, &top, "CONTROLS");
+                      AddControl(gff, list, "lsChoices", 0, {40, 60, 560, 320});
+                      AddControl(gff, list, "ButtonHear", 1, {40, 400, 150, 28});
+                      AddControl(gff, list, "ButtonBack", 2, {450, 400, 150, 28});
+                  });
     }
     void TearDown() override
     {
@@ -221,8 +228,9 @@ TEST_F(JournalScreensTest, OrGroupsSeparateTheirOpenTasksAndTheSelectionSkipsThe
     ASSERT_NE(journal, nullptr);
     ASSERT_EQ(RowTexts(journal->GetQuestList()), (std::vector<std::string>{"Reed watch"}));
     // The OR group of three: five rows; the AND groups without separators; a complete OR group not at all.
-    EXPECT_EQ(RowTexts(journal->GetTaskList()), (std::vector<std::string>{"north", "- or -", "south", "- or -", "east",
-                                                                         "ferry", "chest", "open one"}));
+    EXPECT_EQ(RowTexts(journal->GetTaskList()),
+              (std::vector<std::string>{"north", "- or -", "south", "- or -", "east", "ferry", "chest",
+                                        "open one"}));
     EXPECT_EQ(journal->GetDescription().GetText().GetProps().m_sText, CQorString("Reed watch story"));
 
     CGuiListBox& tasks = journal->GetTaskList();
@@ -279,7 +287,8 @@ TEST_F(JournalScreensTest, KioskModeDimsThreeButtonsThatDoNothingAndSameNamedQue
     ASSERT_NE(journal, nullptr);
     for (int i = 0; i < 12; ++i)
         journal->Draw(0.05f);
-    for (CGuiButton* button : {&journal->GetFilterButton(), &journal->GetReviewButton(), &journal->GetPlotButton()})
+    for (CGuiButton* button :
+         {&journal->GetFilterButton(), &journal->GetReviewButton(), &journal->GetPlotButton()})
         EXPECT_FLOAT_EQ(button->GetBorder().GetProps().m_fAlpha, 0.3f);
     EXPECT_FLOAT_EQ(journal->GetExitButton().GetBorder().GetProps().m_fAlpha, 1.0f);
     journal->GetFilterButton().HandleInputEvent(5, GuiMouseValue());
@@ -388,7 +397,8 @@ TEST_F(JournalScreensTest, TheMessageLogListsItsRingOldestFirstWithinItsHundredS
         int32_t rows, first, last;
     };
     const Case cases[] = {
-        {0, 0, 0, -1, -1}, {100, 37, 100, 37, 36}, {250, 37, 100, 37, 36}, {3, -3, 3, 97, 99}, {-5, 0, 0, -1, -1},
+        {0, 0, 0, -1, -1},  {100, 37, 100, 37, 36}, {250, 37, 100, 37, 36},
+        {3, -3, 3, 97, 99}, {-5, 0, 0, -1, -1},
     };
     for (const Case& c : cases)
     {
@@ -424,7 +434,8 @@ TEST_F(JournalScreensTest, TheLogColoursNarrationAndReplaysOnlyVoicesWithSafeBan
     CPanelMessages* log = OpenMessageLog(&m_gui);
     ASSERT_NE(log, nullptr);
     ASSERT_EQ(RowTexts(log->GetList()), (std::vector<std::string>{"Heron: Hello", "The reeds sway."}));
-    EXPECT_EQ(log->GetList().GetItem(0)->AsButton()->GetText().GetProps().m_Colour, (CGuiColour{0.91f, 0.91f, 0.91f}));
+    EXPECT_EQ(log->GetList().GetItem(0)->AsButton()->GetText().GetProps().m_Colour,
+              (CGuiColour{0.91f, 0.91f, 0.91f}));
     EXPECT_FLOAT_EQ(log->GetHearButton().GetText().GetAlpha(), 0.3f) << "the selected narration has no voice";
 
     log->GetList().SelectItem(0, false);
@@ -432,20 +443,21 @@ TEST_F(JournalScreensTest, TheLogColoursNarrationAndReplaysOnlyVoicesWithSafeBan
     log->GetHearButton().HandleInputEvent(5, 1);
     log->GetHearButton().HandleInputEvent(5, 1);
     EXPECT_EQ(m_world.m_Voice, (std::vector<std::string>{"release", "play VO_HERON 000042", "release",
-                                                          "play VO_HERON 000042"}));
+                                                         "play VO_HERON 000042"}));
     log->GetList().SelectItem(1, false);
     EXPECT_EQ(log->GetList().GetItem(1)->AsButton()->GetText().GetProps().m_Colour, CGuiColour{});
     log->GetList().SelectItem(0, false);
-    EXPECT_EQ(log->GetList().GetItem(1)->AsButton()->GetText().GetProps().m_Colour, (CGuiColour{0.5f, 0.5f, 0.91f}));
+    EXPECT_EQ(log->GetList().GetItem(1)->AsButton()->GetText().GetProps().m_Colour,
+              (CGuiColour{0.5f, 0.5f, 0.91f}));
 
     struct Name
     {
         const char* bank;
         bool safe;
     };
-    for (const Name& n : {Name{"vo_heron", true}, Name{"VO2", true}, Name{"..", false}, Name{"vo/heron", false},
-                          Name{"vo\\heron", false}, Name{"a.b", false}, Name{"", false},
-                          Name{"abcdefghijklmnop", true}, Name{"abcdefghijklmnopq", false}})
+    for (const Name& n : {Name{"vo_heron", true}, Name{"VO2", true}, Name{"..", false},
+                          Name{"vo/heron", false}, Name{"vo\\heron", false}, Name{"a.b", false},
+                          Name{"", false}, Name{"abcdefghijklmnop", true}, Name{"abcdefghijklmnopq", false}})
         EXPECT_EQ(CPanelMessages::IsSafeVoiceBankName(n.bank), n.safe) << n.bank;
     m_world.m_Voice.clear();
     m_world.m_Log[0].m_VoiceBank = CResRef("..");

@@ -93,7 +93,10 @@ public:
         return it != m_States.end() ? it->second : 0;
     }
     std::vector<CWorldMapIconInfo> CollectIcons() override { return m_Icons; }
-    bool IsIconExplored(const CWorldMapIconInfo& icon) override { return IsPointExplored(icon.m_fX, icon.m_fY); }
+    bool IsIconExplored(const CWorldMapIconInfo& icon) override
+    {
+        return IsPointExplored(icon.m_fX, icon.m_fY);
+    }
     CQorString GetIconText(const CWorldMapIconInfo& icon) override { return CQorString("icon"); }
     void Travel(const CQorString& tag) override { m_Travels.push_back(tag.CStr()); }
 
@@ -128,24 +131,26 @@ protected:
         CPanelWorldMap::ResetHoverMemories();
         SetWorldMapWorld(&m_world);
         // The map image label is 560 x 300 at (40, 70): the map is 512 x 256 at (64, 92).
-        PutLayout("kyv_worldmap", [](CResGFF& gff, const CResStruct& top) {
-            WriteRect(gff, top, {0, 0, 640, 480});
-            CResList list;
-            gff.AddListField(&list, &top, "CONTROLS");
-            int32_t id = 0;
-            AddControl(gff, list, "TitleArea", id++, {40, 20, 560, 30});
-            AddControl(gff, list, "LabelMapImage", id++, {40, 70, 560, 300});
-            AddControl(gff, list, "LabelAreaMap", id++, {40, 70, 560, 300});
-            AddControl(gff, list, "LabelPlayer", id++, {0, 0, 8, 8});
-            AddControl(gff, list, "LabelSelect", id++, {0, 0, 40, 40});
-            AddControl(gff, list, "ButtonLegend", id++, {60, 410, 150, 30});
-            AddControl(gff, list, "ButtonBack", id++, {430, 410, 150, 30});
-            AddControl(gff, list, "ButtonToggle", id++, {245, 410, 150, 30});
-            AddControl(gff, list, "LabelText", id++, {0, 0, 120, 20});
-            AddControl(gff, list, "LabelPlayerArea", id++, {0, 0, 12, 12});
-            AddControl(gff, list, "LabelMapNote", id++, {0, 0, 10, 10});
-            AddControl(gff, list, "Ltextna", id++, {200, 205, 240, 30});
-        });
+        PutLayout("kyv_worldmap",
+                  [](CResGFF& gff, const CResStruct& top)
+                  {
+                      WriteRect(gff, top, {0, 0, 640, 480});
+                      CResList list;
+                      gff.AddListField(&list, &top, "CONTROLS");
+                      int32_t id = 0;
+                      AddControl(gff, list, "TitleArea", id++, {40, 20, 560, 30});
+                      AddControl(gff, list, "LabelMapImage", id++, {40, 70, 560, 300});
+                      AddControl(gff, list, "LabelAreaMap", id++, {40, 70, 560, 300});
+                      AddControl(gff, list, "LabelPlayer", id++, {0, 0, 8, 8});
+                      AddControl(gff, list, "LabelSelect", id++, {0, 0, 40, 40});
+                      AddControl(gff, list, "ButtonLegend", id++, {60, 410, 150, 30});
+                      AddControl(gff, list, "ButtonBack", id++, {430, 410, 150, 30});
+                      AddControl(gff, list, "ButtonToggle", id++, {245, 410, 150, 30});
+                      AddControl(gff, list, "LabelText", id++, {0, 0, 120, 20});
+                      AddControl(gff, list, "LabelPlayerArea", id++, {0, 0, 12, 12});
+                      AddControl(gff, list, "LabelMapNote", id++, {0, 0, 10, 10});
+                      AddControl(gff, list, "Ltextna", id++, {200, 205, 240, 30});
+                  });
     }
     void TearDown() override
     {
@@ -158,7 +163,8 @@ protected:
 
     void UseTable(int worldWidth, int worldHeight, const std::vector<AreaRow>& rows)
     {
-        vesktest::WriteFile(m_dir.Join("override/worldmapinfo.2da"), WorldTable(worldWidth, worldHeight, rows));
+        vesktest::WriteFile(m_dir.Join("override/worldmapinfo.2da"),
+                            WorldTable(worldWidth, worldHeight, rows));
         m_pResMan->RemoveDirectory("OVERRIDE:");
         m_pResMan->AddDirectory("OVERRIDE:");
         m_table = std::make_unique<C2DA>(CResRef("worldmapinfo"), 0);
@@ -197,7 +203,8 @@ TEST_F(WorldMapTest, ShownRowsAndTheCurrentAreaBecomeMarkersAndUnmappableRowsAre
     m_world.m_sActive = "DUSKMARSH";
     CPanelWorldMap* map = Open();
     ASSERT_NE(map, nullptr);
-    ASSERT_EQ(map->GetAreaCount(), 1) << "only the current area, though not shown; zero-sized rows are skipped";
+    ASSERT_EQ(map->GetAreaCount(), 1)
+        << "only the current area, though not shown; zero-sized rows are skipped";
     EXPECT_EQ(map->GetCurrentArea(), 0);
     const CWorldMapAreaButton* marsh = map->GetAreaButton(0);
     // Marker at 40 + 560 * 32 / 64 = 320, 70 + 300 * 8 / 32 = 145.
