@@ -87,6 +87,15 @@ public:
     // Appends a spoken line to the conversation history.
     virtual void AddConversationHistory(const CQorLocString& speaker, const CQorLocString& text,
                                         const CResRef& soundBank) = 0;
+    // The conversation history as the message log reads it: its line count, the slot of its oldest line and
+    // the line in a slot (false for an empty slot or one outside the history).
+    virtual int32_t GetMessageLogCount() const { return 0; }
+    virtual int32_t GetMessageLogStart() const { return 0; }
+    virtual bool GetMessageLogRecord(int32_t /*slot*/, CQorLocString& /*speaker*/, CQorLocString& /*line*/,
+                                     CResRef& /*soundBank*/) const
+    {
+        return false;
+    }
     // A new effect (the caller owns it) from row `row` of the effect-definition table; null for row <= 0.
     virtual CGameEffect* CreateGameEffect(int32_t row, int32_t value) const = 0;
     // Enters (or nests) cutscene mode for the subject; `conversation` also nests the conversation depth

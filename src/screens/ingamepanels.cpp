@@ -3,11 +3,14 @@
 #include "gui/floaty.h"
 #include "gui/guipanelmanager.h"
 #include "gui/panelfactory.h"
+#include "screens/guijournal.h"
 #include "screens/panelareaminimap.h"
+#include "screens/panelcollplot.h"
 #include "screens/panelcurselhench.h"
 #include "screens/panelcutskip.h"
 #include "screens/paneldisablering.h"
 #include "screens/panelfloatingcombat.h"
+#include "screens/panelfloatstyle.h"
 #include "screens/panelfloatyhealth.h"
 #include "screens/panelfloatylabel.h"
 #include "screens/panelfloatytwolabel.h"
@@ -15,17 +18,23 @@
 #include "screens/panelhelpbar.h"
 #include "screens/panelhint.h"
 #include "screens/panelimprovweapon.h"
-#include "screens/panelfloatstyle.h"
 #include "screens/panelingametabs.h"
+#include "screens/panelmaplegend.h"
 #include "screens/panelpcstylemap.h"
 #include "screens/panelpcstyles.h"
 #include "screens/panelplayerstatus.h"
 #include "screens/panelrewards.h"
-#include "screens/panelstore.h"
-#include "screens/panelstyleswitchbanner.h"
+#include "screens/panelselectarea.h"
 #include "screens/panelstartscene.h"
+#include "screens/panelstore.h"
+#include "screens/panelstyleflash.h"
+#include "screens/panelstyleinfo.h"
+#include "screens/panelstylemap.h"
+#include "screens/panelstylequick.h"
+#include "screens/panelstyleswitchbanner.h"
 #include "screens/paneltexttwoimage.h"
 #include "screens/paneltutorial.h"
+#include "screens/panelworldmap.h"
 
 namespace
 {
@@ -34,10 +43,6 @@ template <class T> CPanelFloatyBase* MakeFloatingLabelPanel(CGuiManager* manager
     return new T(manager);
 }
 } // namespace
-#include "screens/panelstyleflash.h"
-#include "screens/panelstyleinfo.h"
-#include "screens/panelstylemap.h"
-#include "screens/panelstylequick.h"
 
 void RegisterInGamePanels(CPanelFactory& factory)
 {
@@ -71,6 +76,12 @@ void RegisterInGamePanels(CPanelFactory& factory)
     factory.RegisterMaker(CPanelPcStyles::kPanelType, MakePanel<CPanelPcStyles>);
     factory.RegisterMaker(CPanelPcStyleMap::kPanelType, MakePanel<CPanelPcStyleMap>);
     factory.RegisterMaker(CPanelStyleMapPick::kPanelType, MakePanel<CPanelStyleMapPick>);
+    factory.RegisterMaker(kPanelWorldMap, MakePanel<CPanelWorldMap>);
+    factory.RegisterMaker(kPanelMapLegend, MakePanel<CPanelMapLegend>);
+    factory.RegisterMaker(kPanelSelectArea, MakePanel<CPanelSelectArea>);
+    factory.RegisterMaker(kPanelJournal, MakePanel<CGuiJournal>);
+    factory.RegisterMaker(kPanelCollPlot, MakePanel<CPanelCollPlot>);
+    factory.RegisterMaker(kPanelCollPlotAlt, MakePanel<CPanelCollPlot>);
 }
 
 void OpenGameplayHud(CGuiPanelManager* gui)
