@@ -2,6 +2,8 @@
 
 #include "gui/guipanelmanager.h"
 #include "gui/panelfactory.h"
+#include "screens/panelamulet.h"
+#include "screens/panelamuletinventory.h"
 #include "screens/panelareaminimap.h"
 #include "screens/panelcurselhench.h"
 #include "screens/panelcutskip.h"
@@ -21,6 +23,8 @@ void RegisterInGamePanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelHenchman, MakePanel<CPanelCurSelHench>);
     factory.RegisterMaker(kPanelRewards, MakePanel<CPanelRewards>);
     factory.RegisterMaker(CPanelStore::kPanelType, MakePanel<CPanelStore>);
+    factory.RegisterMaker(kPanelAmuletInventory, MakePanel<CPanelAmuletInventory>);
+    factory.RegisterMaker(kPanelAmulet, MakePanel<CPanelAmulet>);
 }
 
 void OpenGameplayHud(CGuiPanelManager* gui)

@@ -180,19 +180,9 @@ CPanelStore::~CPanelStore()
             target->Flash();
         if (m_bOwnsHelpBar && panels->IsPanelOpen(kPanelHelpBar))
             panels->DeletePanel(kPanelHelpBar);
-        // A question of this screen still open would answer into a panel that is gone.
-        if (auto* box = panels->GetPanelAs<CPanelConfirmation>(kPanelConfirmation))
-        {
-            CGuiHandlerTarget* target = nullptr;
-            GuiCallback callback = nullptr;
-            if (box->GetOkButton().GetEventHandler(5, &target, &callback) && target == this)
-            {
-                for (int32_t event : {5, 9, 41})
-                    box->GetOkButton().SetEventHandler(event, nullptr, nullptr);
-                panels->DeletePanel(kPanelConfirmation);
-            }
-        }
     }
+    // A question of this screen still open would answer into a panel that is gone.
+    CloseQuestionOf(*this);
     m_DescList.ClearItems();
     m_pPause.reset();
 }

@@ -2,6 +2,10 @@
 
 #include "gui/guilabel.h"
 #include "gui/guilistbox.h"
+#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
+#include "gui/panelconfirmation.h"
+#include "gui/paneltypes.h"
 
 #include <algorithm>
 
@@ -52,4 +56,19 @@ void FitRowToText(CGuiIconTextLabel& row, int32_t minimum)
 int32_t ListProtoHeight(const CGuiListBox& list)
 {
     return list.GetProtoItem() != nullptr ? list.GetProtoItem()->GetExtent().height : 0;
+}
+
+void CloseQuestionOf(CGuiPanel& panel)
+{
+    CGuiPanelManager* panels = PanelsOf(&panel);
+    auto* box = panels != nullptr ? panels->GetPanelAs<CPanelConfirmation>(kPanelConfirmation) : nullptr;
+    if (box == nullptr)
+        return;
+    CGuiHandlerTarget* target = nullptr;
+    GuiCallback callback = nullptr;
+    if (!box->GetOkButton().GetEventHandler(5, &target, &callback) || target != &panel)
+        return;
+    for (int32_t event : {5, 9, 41})
+        box->GetOkButton().SetEventHandler(event, nullptr, nullptr);
+    panels->DeletePanel(kPanelConfirmation);
 }

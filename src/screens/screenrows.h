@@ -14,3 +14,8 @@ CGuiIconTextLabel* MakeListRow(const CGuiListBox& list, bool pulsing);
 void FitRowToText(CGuiIconTextLabel& row, int32_t minimum);
 // The prototype item's height, 0 without one.
 int32_t ListProtoHeight(const CGuiListBox& list);
+
+class CGuiPanel;
+// Closes the open confirmation box when its answer goes to `panel` (a panel going away under its own
+// question), so that no answer reaches a deleted panel.
+void CloseQuestionOf(CGuiPanel& panel);
