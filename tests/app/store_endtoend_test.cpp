@@ -65,7 +65,8 @@ TEST_F(StoreEndToEnd, AConversationReplyOpensTheFerrymansStore)
     CPanelStore* panel = StorePanel();
     ASSERT_NE(panel, nullptr) << "the reply's script opened the store";
     EXPECT_EQ(panel->GetStore(), store);
-    EXPECT_EQ(CPanelStore::GetRowItemType(panel->GetStoreList(), 0), 1);
+    EXPECT_EQ(CPanelStore::GetRowItemType(panel->GetStoreList(), 3), 1);
+    panel->GetStoreList().SelectItem(3, false);
     EXPECT_STREQ(panel->GetCostLabel().GetText().GetProps().m_sText.CStr(), "31")
         << "a minor spirit's 25 at the ferryman's own 1.25";
     panel->OnExit(nullptr, 1);
@@ -96,6 +97,7 @@ TEST_F(StoreEndToEnd, AConversationReplyOpensTheFerrymansStore)
     EXPECT_FLOAT_EQ(store->m_fSellMultiplier, 0.5f) << "0 leaves it";
     Frames(*m_loop, 1);
     ASSERT_NE(StorePanel(), nullptr);
+    StorePanel()->GetStoreList().SelectItem(3, false);
     EXPECT_STREQ(StorePanel()->GetCostLabel().GetText().GetProps().m_sText.CStr(), "38")
         << "25 at 1.5 (37.5 rounds to even)";
 }
@@ -122,16 +124,18 @@ TEST_F(StoreEndToEnd, ThePlayerBuysFromTheFerrymanAndTheMoneyDropsByTheShownPric
     CPanelStore* panel = StorePanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->GetFocusControl(), &panel->GetPurchaseButton());
-    EXPECT_EQ(CPanelStore::GetRowItemType(panel->GetStoreList(), panel->GetStoreList().GetSelection()), 1);
+    // The moss gem comes first: 60 at the ferryman's 1.25.
+    EXPECT_EQ(CPanelStore::GetRowItemType(panel->GetStoreList(), panel->GetStoreList().GetSelection()), 9);
     const std::string shown = panel->GetCostLabel().GetText().GetProps().m_sText.CStr();
-    ASSERT_EQ(shown, "31");
+    ASSERT_EQ(shown, "75");
     EXPECT_STREQ(panel->GetMoneyLabel().GetText().GetProps().m_sText.CStr(), "100");
 
-    // Enter on the buy button: 31 is within the chapter's limit, so no question is asked.
+    // Enter on the buy button: 75 is within the chapter's limit, so no question is asked.
     Tap(SDL_SCANCODE_RETURN);
     EXPECT_FALSE(g_pAppBase->m_pGuiManager->IsPanelOpen(kPanelConfirmation));
     EXPECT_EQ(Player()->GetMoney(), 100 - std::stoi(shown));
-    EXPECT_STREQ(panel->GetMoneyLabel().GetText().GetProps().m_sText.CStr(), "69");
+    EXPECT_STREQ(panel->GetMoneyLabel().GetText().GetProps().m_sText.CStr(), "25");
+    EXPECT_EQ(Player()->m_aGems.size(), 1u) << "the gem bought";
 
     // Escape leaves the store and the game goes on.
     Tap(SDL_SCANCODE_ESCAPE);
