@@ -8,6 +8,8 @@
 #include "screens/panelcurselhench.h"
 #include "screens/panelcutskip.h"
 #include "screens/panelfloatingcombat.h"
+#include "screens/panelhenchmen.h"
+#include "screens/panelhenchmode.h"
 #include "screens/panelingametabs.h"
 #include "screens/panelplayerstatus.h"
 #include "screens/panelrewards.h"
@@ -25,6 +27,8 @@ void RegisterInGamePanels(CPanelFactory& factory)
     factory.RegisterMaker(CPanelStore::kPanelType, MakePanel<CPanelStore>);
     factory.RegisterMaker(kPanelAmuletInventory, MakePanel<CPanelAmuletInventory>);
     factory.RegisterMaker(kPanelAmulet, MakePanel<CPanelAmulet>);
+    factory.RegisterMaker(kPanelHenchmen, MakePanel<CPanelHenchmen>);
+    factory.RegisterMaker(kPanelHenchMode, MakePanel<CPanelHenchMode>);
 }
 
 void OpenGameplayHud(CGuiPanelManager* gui)
