@@ -4,6 +4,7 @@
 
 #include "../creatures/creaturefixture.h"
 #include "base/qortlktable.h"
+#include "combat/styletable.h"
 #include "creatures/playercreature.h"
 #include "gui/guipanelmanager.h"
 #include "gui/panelconfirmation.h"
@@ -310,6 +311,33 @@ TEST_F(PanelStoreTest, AScreenClosedUnderItsOpenQuestionTakesTheQuestionWithIt)
     EXPECT_FALSE(Gui()->IsPanelOpen(CPanelStore::kPanelType));
     EXPECT_EQ(Box(), nullptr) << "an answer would reach a screen that is gone";
     EXPECT_EQ(Player()->GetMoney(), 500);
+}
+
+TEST_F(PanelStoreTest, APlayerWhoKnowsTheFerryStyleTakesOneTokenOutOfEachStoreOpened)
+{
+    CStyleTable::Shared().Clear();
+    CStyleTableEntry ferry;
+    ferry.m_nNameStrRef = 129700;
+    CStyleTableEntry renamed;
+    renamed.m_nNameStrRef = 5;
+    CStyleTable::Shared().SetEntry(29, std::move(ferry));
+    CStyleTable::Shared().SetEntry(49, std::move(renamed));
+    Player()->AddStyle(29, 1);
+    Player()->AddStyle(49, 1);
+    Offer(367, 3);
+    Offer(369, 3);
+    for (int32_t opening = 1; opening <= 2; ++opening)
+    {
+        ASSERT_NE(Open(), nullptr);
+        m_pStore->CloseStore();
+        Gui()->Draw(0.02f);
+        int32_t index = -1;
+        ASSERT_TRUE(m_pStore->GetInventory()->FindItem(367, &index));
+        EXPECT_EQ(m_pStore->GetInventory()->GetItemAt(index)->m_nCount, 3 - opening);
+        ASSERT_TRUE(m_pStore->GetInventory()->FindItem(369, &index));
+        EXPECT_EQ(m_pStore->GetInventory()->GetItemAt(index)->m_nCount, 3) << "style 49 goes by another name";
+    }
+    CStyleTable::Shared().Clear();
 }
 
 } // namespace
