@@ -104,6 +104,7 @@ const Row kRows[] = {
     {99, {"CPanelLegal", "esrb", M, 0}},
     {100, {"CPanelMapLegend", "kyv_maplegend", M, 0}},
     {101, {"CPanelFreeTargetMode", "FreeTargetMode", 0, 0}},
+    {102, {"CPanelHenchMode", "henchmode", M, 0}},
     {103, {"CPanelHideLoad", "hideload", M | D, 0}},
     {104, {"CPanelMGDeath", "kyv_mgdeath", M, 0}},
     {105, {"CPanelCustomVideo", "kyv_opt_video", M | I, 0}},

@@ -4,6 +4,8 @@
 #include "gui/guipanelmanager.h"
 #include "gui/panelfactory.h"
 #include "screens/guijournal.h"
+#include "screens/panelamulet.h"
+#include "screens/panelamuletinventory.h"
 #include "screens/panelareaminimap.h"
 #include "screens/panelcollplot.h"
 #include "screens/panelcurselhench.h"
@@ -16,6 +18,8 @@
 #include "screens/panelfloatytwolabel.h"
 #include "screens/panelfocusmode.h"
 #include "screens/panelhelpbar.h"
+#include "screens/panelhenchmen.h"
+#include "screens/panelhenchmode.h"
 #include "screens/panelhint.h"
 #include "screens/panelimprovweapon.h"
 #include "screens/panelingametabs.h"
@@ -82,6 +86,10 @@ void RegisterInGamePanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelJournal, MakePanel<CGuiJournal>);
     factory.RegisterMaker(kPanelCollPlot, MakePanel<CPanelCollPlot>);
     factory.RegisterMaker(kPanelCollPlotAlt, MakePanel<CPanelCollPlot>);
+    factory.RegisterMaker(kPanelAmuletInventory, MakePanel<CPanelAmuletInventory>);
+    factory.RegisterMaker(kPanelAmulet, MakePanel<CPanelAmulet>);
+    factory.RegisterMaker(kPanelHenchmen, MakePanel<CPanelHenchmen>);
+    factory.RegisterMaker(kPanelHenchMode, MakePanel<CPanelHenchMode>);
 }
 
 void OpenGameplayHud(CGuiPanelManager* gui)
