@@ -141,13 +141,13 @@ void HandleFocusCommand(CPlayerCreature& player)
         g_pAppBase->UpdateScreenTint();
 }
 
-void ReapplyMiniMap()
+void CycleMiniMap()
 {
     CGuiPanelManager* gui = Gui();
     if (gui == nullptr || gui->IsPanelOpen(kPanelPauseBanner))
         return;
     if (auto* map = gui->GetPanelAs<CPanelAreaMiniMap>(kPanelMiniMap))
-        map->SetMapMode(map->GetMapMode());
+        map->CycleMapMode();
 }
 
 void HandleStyleSelectorCommand(CPlayerCreature& player, int32_t command, int32_t state)
@@ -287,8 +287,8 @@ bool HandleExplorationCommands(CPlayerCreature& player, const CInputControlTable
             break;
         case kCommandMiniMap:
         case kCommandMiniMapAlt:
-            if (state == kRecordPressed || state == kRecordHeld)
-                ReapplyMiniMap();
+            if (state == kRecordPressed)
+                CycleMiniMap();
             break;
         case kCommandInputScratch:
             if (state == kRecordPressed && FreePlayControls(player))
