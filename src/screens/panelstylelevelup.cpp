@@ -167,6 +167,8 @@ CPanelStyleLevelUp::CPanelStyleLevelUp(CGuiManager* manager, CStyleDescriptor* s
 
 CPanelStyleLevelUp::~CPanelStyleLevelUp()
 {
+    // The description item is a member declared after the list: let the list forget it first.
+    m_lbDesc.ClearItems();
     for (const std::unique_ptr<CGuiButton>& cell : m_aCells)
         ForgetControl(cell.get());
 }
