@@ -2,6 +2,7 @@
 
 #include "base/qordebug.h"
 #include "creatures/playercreature.h"
+#include "gui/guimanager.h"
 #include "gui/guipanelmanager.h"
 #include "gui/panelconfirmation.h"
 #include "objects/gameobjectservices.h"
@@ -125,7 +126,7 @@ void CPanelFocusStat::Update(float frameTime)
 
 void CPanelFocusStat::OnBack(CGuiControl* /*control*/, intptr_t value)
 {
-    if (value == 0 || value == -1)
+    if (!IsGuiPress(value))
         return;
     if (CGuiPanelManager* panels = GetManager() ? GetManager()->GetPanelManager() : nullptr)
         panels->DeletePanel(kPanelType);
@@ -133,7 +134,7 @@ void CPanelFocusStat::OnBack(CGuiControl* /*control*/, intptr_t value)
 
 void CPanelFocusStat::OnStatAccept(CGuiControl* control, intptr_t value)
 {
-    if (value == 0 || value == -1 || control == nullptr)
+    if (!IsGuiPress(value) || control == nullptr)
         return;
     CGuiPanelManager* panels = GetManager() ? GetManager()->GetPanelManager() : nullptr;
     auto* box = panels ? panels->NewPanelAs<CPanelConfirmation>(kPanelConfirmation) : nullptr;

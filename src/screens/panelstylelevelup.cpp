@@ -4,6 +4,7 @@
 #include "combat/rules.h"
 #include "creatures/playercreature.h"
 #include "gui/guicontrol.h"
+#include "gui/guimanager.h"
 #include "gui/guipanelmanager.h"
 #include "gui/panelconfirmation.h"
 #include "objects/gameobjectservices.h"
@@ -50,9 +51,10 @@ const C2DA* RulesTable(int32_t number)
     return g_pRules != nullptr ? g_pRules->GetTable(number) : nullptr;
 }
 
+// A press (1) or a pointer click; a release (2) or a move does nothing.
 bool Acts(intptr_t value)
 {
-    return value != 0 && value != -1;
+    return IsGuiPress(value);
 }
 
 CPlayerCreature* Player()

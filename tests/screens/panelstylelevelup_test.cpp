@@ -237,8 +237,10 @@ TEST_F(StyleLevelUpTest, ApplyRaisesTheLevelByTheOptionsBoughtAndBooksThePoints)
     CPanelStyleLevelUp& screen = Open();
     for (auto [row, column] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 0}})
     {
+        // A press buys; its release (value 2) does not give the option back.
         Point(screen, row, column);
-        screen.Toggle();
+        screen.GetCell(5 * row + column).HandleInputEvent(5, 1);
+        screen.GetCell(5 * row + column).HandleInputEvent(5, 2);
     }
     EXPECT_EQ(screen.GetPoints(), 8) << "1 + 1 + 0";
     screen.m_ButtonBack.HandleInputEvent(5, 1);
