@@ -2,6 +2,7 @@
 
 #include "gui/guipanelmanager.h"
 #include "gui/panelfactory.h"
+#include "screens/panelareamap.h"
 #include "screens/panelareaminimap.h"
 #include "screens/panelcurselhench.h"
 #include "screens/panelcutskip.h"
@@ -17,6 +18,7 @@
 void RegisterInGamePanels(CPanelFactory& factory)
 {
     factory.RegisterMaker(kPanelMiniMap, MakePanel<CPanelAreaMiniMap>);
+    factory.RegisterMaker(CPanelAreaMap::kPanelType, MakePanel<CPanelAreaMap>);
     factory.RegisterMaker(kPanelFloatingCombat, MakePanel<CPanelFloatingCombat>);
     factory.RegisterMaker(kPanelInGameTabs, MakePanel<CPanelInGameTabs>);
     factory.RegisterMaker(kPanelPlayerStatus, MakePanel<CPanelPlayerStatus>);
