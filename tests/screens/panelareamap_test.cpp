@@ -1,9 +1,12 @@
 // The corner area map (panel 29): the cells around the player are recorded as visited (nine positions, each
 // clamped to the map), the map scrolls the player to the window's centre and stops at its edges, and a
-// plot giver's point shows only once its cell was visited, while it is neither dying nor dead.
+// plot giver's point shows only once its cell was visited, while it is neither dying nor dead. And the
+// minimap over the game's own objects: a plot giver's icon hides while it is dying or dead.
 #include "objects/gameobject_fixture.h"
 #include "creatures/playercreature.h"
 #include "screens/panelareamap.h"
+#include "screens/panelareaminimap.h"
+#include "support/twodabuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,25 @@ namespace
 class AreaMapTest : public objtest::ObjectWorldTest
 {
 protected:
+    // The world-map table with the active area's row ("" tag: the test area has none).
+    std::map<int, std::string> Tables() override
+    {
+        vesktest::TwoDATable table;
+        for (int c = 0; c < 21; ++c)
+            table.columns.push_back("c" + std::to_string(c));
+        std::vector<std::string> row(21, "****");
+        row[0] = "bench";
+        row[1] = "testarea";
+        row[2] = "mm_test";
+        row[3] = "0";
+        row[4] = "512";
+        row[5] = "512";
+        row[6] = "0";
+        row[15] = "0.5";
+        row[19] = "1";
+        table.Row(row);
+        return {{ITEM_TABLE_INDEX, objtest::ItemTableText()}, {20, vesktest::Build2DAText(table)}};
+    }
     void SetUp() override
     {
         ObjectWorldTest::SetUp();
@@ -68,6 +90,26 @@ TEST_F(AreaMapTest, VisitedCellsScrollingAndPoints)
     map.UpdateFrame();
     EXPECT_EQ(map.m_LabelMapImage.GetExtent().left, 88 - 256) << "stops at the right edge";
     EXPECT_TRUE(map.IsVisited(21, 0)) << "a position beyond the map is clamped onto it";
+}
+
+TEST_F(AreaMapTest, AMinimapIconOfAPlotGiverHidesWhileItIsDyingOrDead)
+{
+    Place(10.0f, 10.0f);
+    CPanelAreaMiniMap map(m_pServices->m_GuiManager.Get());
+    map.SetArea("TestArea");
+    ASSERT_EQ(map.GetIcons().size(), 1u) << "the giver";
+    const CGuiLabel& icon = *map.GetIcons()[0].m_pLabel;
+    for (auto [status, shown] : {std::pair{-1, true}, {int(CCreature::kStatusDying), false}, {-1, true},
+                                 {int(CCreature::kStatusDead), false}, {-1, true}})
+    {
+        for (int s : {int(CCreature::kStatusDying), int(CCreature::kStatusDead)})
+            m_pGiver->SetStatus(s, s == status ? 1 : 0, -1, 0.0f);
+        map.UpdateFrame();
+        EXPECT_EQ(icon.IsVisible(), shown) << status;
+    }
+    m_pGiver->m_bPlotGiver = 0;
+    map.UpdateFrame();
+    EXPECT_FALSE(icon.IsVisible()) << "no longer a plot giver";
 }
 
 } // namespace
