@@ -87,6 +87,7 @@ CPanelStyleLevelUp::CPanelStyleLevelUp(CGuiManager* manager, CStyleDescriptor* s
         styles->GetIntByIndex(styleId, kFirstRatingColumn + 2 * i + 1, ratingNames[i]);
     }
     m_pLevelTable = CCreature::LoadStyleLevelUpTable(styleId);
+    m_FlashImage.SetImage("ui_impact");
     if (style != nullptr)
         m_Working = *style;
     m_nFirstRow = 0;
@@ -173,6 +174,17 @@ CPanelStyleLevelUp::~CPanelStyleLevelUp()
     m_lbDesc.ClearItems();
     for (const std::unique_ptr<CGuiButton>& cell : m_aCells)
         ForgetControl(cell.get());
+}
+
+void CPanelStyleLevelUp::PostDraw(float frameTime)
+{
+    for (int32_t i = 0; i < kCells; ++i)
+    {
+        if (m_afFlash[size_t(i)] <= 0.0f || !m_aCells[size_t(i)]->IsVisible())
+            continue;
+        m_FlashImage.SetExtent(m_aCells[size_t(i)]->GetExtent());
+        m_FlashImage.Draw(frameTime);
+    }
 }
 
 void CPanelStyleLevelUp::Update(float frameTime)

@@ -32,6 +32,8 @@ public:
     ~CPanelStyleLevelUp() override;
 
     void Update(float frameTime) override;
+    // Cells bought a moment ago flash their impact image.
+    void PostDraw(float frameTime) override;
 
     // Draws the rows, the cost, the description, the points and the help text.
     void Refresh();
@@ -99,6 +101,7 @@ private:
     std::unique_ptr<C2DA> m_pLevelTable;
     std::array<std::unique_ptr<CGuiButton>, kCells> m_aCells;
     std::array<float, kCells> m_afFlash{};
+    CGuiImage m_FlashImage;
     CStyleDescriptor* m_pStyle;
     CStyleData m_Working;
     int32_t m_nColumn = 0;

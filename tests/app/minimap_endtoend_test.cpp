@@ -1,6 +1,7 @@
 // The minimap and the style level-up screen in the running sample game: the map key (period on the
-// keyboard) cycles the minimap from small to large and hides it; a level option is bought with Enter,
-// applied on leaving, and a save and a load keep the style's level and choices.
+// keyboard) cycles the minimap from small to large and hides it; a level option is bought with Enter, the
+// arrows move between the levels, the option is applied on leaving, and a save and a load keep the style's
+// level and choices.
 #include "app/appbase.h"
 #include "app/apprequest.h"
 #include "app/campaign.h"
@@ -82,6 +83,12 @@ TEST_F(MiniMapEndToEnd, ALevelOptionIsBoughtAppliedAndKeptThroughASaveAndALoad)
     EXPECT_EQ(screen->GetCursorColumn(), 0);
 
     Tap(SDL_SCANCODE_RETURN); // buys option 1 of level 1 (cost 1)
+    EXPECT_EQ(screen->GetPoints(), 4);
+    Tap(SDL_SCANCODE_DOWN);
+    EXPECT_EQ(screen->GetCursorRow(), 1);
+    EXPECT_EQ(screen->GetFocusControl(), &screen->GetCell(5));
+    Tap(SDL_SCANCODE_UP);
+    EXPECT_EQ(screen->GetCursorRow(), 0);
     Tap(SDL_SCANCODE_ESCAPE); // Back: the choices differ, so the box asks
     auto* box = Gui().GetPanelAs<CPanelConfirmation>(kPanelConfirmation);
     ASSERT_NE(box, nullptr);
