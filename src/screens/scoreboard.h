@@ -10,6 +10,7 @@
 
 #include "base/qorstring.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
