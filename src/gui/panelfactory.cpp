@@ -56,6 +56,7 @@ const Row kRows[] = {
     {25, {"CPanelCollPlot", "kyv_coll_plot", M | I, 0}},
     {26, {"CPanelStyleInfo", "styleinfo", 0, 0}},
     {27, {"CPanelPcStyles", "kyv_stance", I | D, 45877}},
+    {29, {"CPanelAreaMap", "areamap", 0, 0}},
     {30, {"CPanelAreaMiniMap", "areaminimap", 0, 0}},
     {33, {"CPanelCurSelHench", "kyv_curselhench", 0, 0}},
     {35, {"CPanelCharRecord", "kyv_char_record", D, 125344}},
@@ -97,6 +98,7 @@ const Row kRows[] = {
     {91, {"CPanelKbmsConfig", "kyv_kbms_cfg", M, 0}},
     {92, {"CPanelTextTwoImage", "kyv_texttwoimage", 0, 0}},
     {93, {"CPanelCutSkip", "cut_skip", 0, 0}},
+    {94, {"CPanelFocusStat", "focusstat", M, 0}},
     {95, {"CPanelModelView", "kyv_modelview", 0, 0}},
     {96, {"CPanelCustomStats", "kyv_customstats", M, 0}},
     {97, {"CPanelCustomStyle", "kyv_char_style", M, 0}},
@@ -156,6 +158,21 @@ bool CPanelFactory::RegisterMaker(int32_t type, PanelMaker maker)
 bool CPanelFactory::HasMaker(int32_t type) const
 {
     return IsPanelTableType(type) && m_apMakers[type];
+}
+
+bool CPanelFactory::RegisterHeldMaker(int32_t holder, HeldPanelMaker maker)
+{
+    if (holder < 0 || holder >= kMaxHeldMakers)
+        return false;
+    m_apHeldMakers[holder] = maker;
+    return true;
+}
+
+CGuiPanel* CPanelFactory::CreateHeldPanel(CGuiManager* manager, int32_t holder, intptr_t argument)
+{
+    if (holder < 0 || holder >= kMaxHeldMakers || m_apHeldMakers[holder] == nullptr)
+        return nullptr;
+    return m_apHeldMakers[holder](manager, argument);
 }
 
 CGuiPanel* CPanelFactory::CreatePanel(CGuiManager* manager, int32_t type, int32_t flag)

@@ -34,4 +34,7 @@ public:
     virtual int32_t UnlockMiniGame(int32_t /*mission*/) { return 0; }
     // Records a number once in the list of collected items; its slot, -1 when the list is full.
     virtual int32_t AddCollectedItem(int32_t /*number*/) { return -1; }
+    // The minimap's size (0 hidden, 1 small, 2 large), kept across areas and written with the settings.
+    virtual int32_t GetMiniMapMode() const { return 1; }
+    virtual void SetMiniMapMode(int32_t /*mode*/) {}
 };

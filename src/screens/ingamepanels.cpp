@@ -6,6 +6,7 @@
 #include "screens/guijournal.h"
 #include "screens/panelamulet.h"
 #include "screens/panelamuletinventory.h"
+#include "screens/panelareamap.h"
 #include "screens/panelareaminimap.h"
 #include "screens/panelcollplot.h"
 #include "screens/panelcurselhench.h"
@@ -17,6 +18,7 @@
 #include "screens/panelfloatylabel.h"
 #include "screens/panelfloatytwolabel.h"
 #include "screens/panelfocusmode.h"
+#include "screens/panelfocusstat.h"
 #include "screens/panelhelpbar.h"
 #include "screens/panelhenchmen.h"
 #include "screens/panelhenchmode.h"
@@ -28,11 +30,13 @@
 #include "screens/panelpcstyles.h"
 #include "screens/panelplayerstatus.h"
 #include "screens/panelrewards.h"
+#include "screens/panelscoreboard.h"
 #include "screens/panelselectarea.h"
 #include "screens/panelstartscene.h"
 #include "screens/panelstore.h"
 #include "screens/panelstyleflash.h"
 #include "screens/panelstyleinfo.h"
+#include "screens/panelstylelevelup.h"
 #include "screens/panelstylemap.h"
 #include "screens/panelstylequick.h"
 #include "screens/panelstyleswitchbanner.h"
@@ -55,6 +59,7 @@ void RegisterInGamePanels(CPanelFactory& factory)
     SetFloatyPanelMaker(kFloatyPanelTwoLabel, MakeFloatingLabelPanel<CPanelFloatyTwoLabel>);
     SetFloatyPanelMaker(kFloatyPanelHealth, MakeFloatingLabelPanel<CPanelFloatyHealth>);
     factory.RegisterMaker(kPanelMiniMap, MakePanel<CPanelAreaMiniMap>);
+    factory.RegisterMaker(CPanelAreaMap::kPanelType, MakePanel<CPanelAreaMap>);
     factory.RegisterMaker(kPanelFloatingCombat, MakePanel<CPanelFloatingCombat>);
     factory.RegisterMaker(kPanelInGameTabs, MakePanel<CPanelInGameTabs>);
     factory.RegisterMaker(kPanelPlayerStatus, MakePanel<CPanelPlayerStatus>);
@@ -90,6 +95,13 @@ void RegisterInGamePanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelAmulet, MakePanel<CPanelAmulet>);
     factory.RegisterMaker(kPanelHenchmen, MakePanel<CPanelHenchmen>);
     factory.RegisterMaker(kPanelHenchMode, MakePanel<CPanelHenchMode>);
+    factory.RegisterMaker(CPanelFocusStat::kPanelType, MakePanel<CPanelFocusStat>);
+    factory.RegisterHeldMaker(CGuiPanelManager::kHolderStyleLevelUp, [](CGuiManager* manager, intptr_t style) -> CGuiPanel* {
+        return new CPanelStyleLevelUp(manager, reinterpret_cast<CStyleDescriptor*>(style));
+    });
+    factory.RegisterHeldMaker(CGuiPanelManager::kHolderScoreBoard, [](CGuiManager* manager, intptr_t board) -> CGuiPanel* {
+        return new CPanelScoreBoard(manager, int32_t(board));
+    });
 }
 
 void OpenGameplayHud(CGuiPanelManager* gui)

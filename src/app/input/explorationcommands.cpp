@@ -144,13 +144,13 @@ void HandleFocusCommand(CPlayerCreature& player)
         g_pAppBase->UpdateScreenTint();
 }
 
-void ReapplyMiniMap()
+void CycleMiniMap()
 {
     CGuiPanelManager* gui = Gui();
     if (gui == nullptr || gui->IsPanelOpen(kPanelPauseBanner))
         return;
     if (auto* map = gui->GetPanelAs<CPanelAreaMiniMap>(kPanelMiniMap))
-        map->SetMapMode(map->GetMapMode());
+        map->CycleMapMode();
 }
 
 // The HUD's selector panel as the commands drive it: slots 10-13 are its down, left, right and up
@@ -338,8 +338,8 @@ bool HandleExplorationCommands(CPlayerCreature& player, const CInputControlTable
             break;
         case kCommandMiniMap:
         case kCommandMiniMapAlt:
-            if (state == kRecordPressed || state == kRecordHeld)
-                ReapplyMiniMap();
+            if (state == kRecordPressed)
+                CycleMiniMap();
             break;
         case kCommandInputScratch:
             if (state == kRecordPressed && FreePlayControls(player))
