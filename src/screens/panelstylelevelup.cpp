@@ -15,6 +15,7 @@
 namespace
 {
 constexpr int32_t kStyleTable = 18;
+constexpr int32_t kStancesPanel = 27;
 constexpr int32_t kUpgradeTable = 87;
 // Fighting-style table: the four rating bars' values (29, 31, 33, 35) and label StrRefs (30, 32, 34, 36).
 constexpr int32_t kFirstRatingColumn = 29;
@@ -519,6 +520,9 @@ void CPanelStyleLevelUp::Close()
     if (panels != nullptr && panels->GetHolder(CGuiPanelManager::kHolderStyleLevelUp) == this)
         panels->ReleaseHolder(CGuiPanelManager::kHolderStyleLevelUp);
     CGuiPanel::Close(false);
+    // The stances screen shows the style's new level and points.
+    if (CGuiPanel* stances = panels != nullptr ? panels->GetPanel(kStancesPanel) : nullptr)
+        stances->RefreshSlots(0);
 }
 
 void CPanelStyleLevelUp::OnUp(CGuiControl* /*control*/, intptr_t value)

@@ -8,6 +8,7 @@
 #include "creatures/playercreature.h"
 #include "gui/panelconfirmation.h"
 #include "screens/panelstylelevelup.h"
+#include "screens/stylescreenplayer.h"
 
 #include "support/gffbuilder.h"
 #include "support/xlsbuilder.h"
@@ -304,6 +305,16 @@ TEST_F(StyleLevelUpTest, TheLevelTableComesFromTheWorkbookWhenTheSwitchAndTheRow
     CPanelStyleLevelUp& plain = Open();
     ASSERT_TRUE(plain.GetLevelTable()->GetIntByIndex(0, 1, title));
     EXPECT_EQ(title, 300) << "\"LevelUp2DA\"";
+}
+
+TEST_F(StyleLevelUpTest, TheStancesScreensEntryOpensTheScreenTheManagerHolds)
+{
+    stylescreens::OpenStyleLevelUp(Gui(), m_style);
+    auto* screen = dynamic_cast<CPanelStyleLevelUp*>(Gui().GetHolder(CGuiPanelManager::kHolderStyleLevelUp));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->GetWorkingCopy().m_nStyleId, m_style.m_nStyleId);
+    screen->HandleInputEvent(37, 1);
+    EXPECT_EQ(Gui().GetHolder(CGuiPanelManager::kHolderStyleLevelUp), nullptr) << "nothing chosen: it closes";
 }
 
 } // namespace
