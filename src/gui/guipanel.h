@@ -157,6 +157,8 @@ public:
     // The part of the panel that holds its content, relative to the panel; panels that draw a frame or a
     // margin around their content answer less than their whole extent.
     virtual CGuiRect GetContentRect() const { return {0, 0, m_Extent.width, m_Extent.height}; }
+    // The stances screen tells the player that style points wait to be spent (after a level-up).
+    virtual void ShowStylePointsNotice() {}
 
     // ---- Loading
     void StartLoadFromLayout(const char* resref);
