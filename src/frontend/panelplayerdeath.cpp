@@ -144,7 +144,7 @@ void CPanelPlayerDeath::OnQuit(CGuiControl* /*control*/, intptr_t value)
     int32_t row = -1;
     int32_t hint = -1;
     OpenLoadingScreen(row, hint);
-    GetFrontEndHost().PostReturnRequest(row, hint);
+    GetFrontEndHost().PostReturnRequest(row, hint, false);
 }
 
 void CPanelPlayerDeath::CloseErrorBox(CGuiControl* /*control*/, intptr_t value)

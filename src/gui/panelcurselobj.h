@@ -28,10 +28,15 @@ public:
 
     void SetExtent(const CGuiRect& rect) override;
     void Draw(float frameTime) override;
+    // Every frame: decides the button prompt (panel 93) above the panel.
+    void Update(float frameTime) override;
+    void UpdateButtonPrompt();
 
 private:
     CGuiLabel m_LabelCurSelObj;
     uint32_t m_nObjectId = 0xFFFFFFFFu;
     int32_t m_bHidden = 0;
     int32_t m_nFlashCount = 0;
+    // Set while the prompt above is this panel's (the conversation bars show theirs in the same panel).
+    int32_t m_bPromptShown = 0;
 };

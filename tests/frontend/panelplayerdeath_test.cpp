@@ -24,7 +24,7 @@ public:
         return m_sMru;
     }
     int32_t GetDeathMessageStrRef() override { return m_nDeathMessage; }
-    void PostReturnRequest(int32_t row, int32_t hint) override
+    void PostReturnRequest(int32_t row, int32_t hint, bool /*toList*/) override
     {
         m_requests.push_back(1);
         m_nReturnRow = row;
