@@ -6,6 +6,7 @@
 #include "gui/guimanager.h"
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
+#include "screens/panelcollplot.h"
 #include "screens/panelingametabs.h"
 
 #include <algorithm>
@@ -276,8 +277,15 @@ void CPanelCharRecord::OnOpenPanel(CGuiControl* control, intptr_t value)
         type = kPanelCharProgress;
     else if (control == &m_ButtonLevelUp)
         type = kPanelLevelUp;
-    if (type >= 0)
-        panels->NewPanel(type);
+    if (type < 0)
+        return;
+    CGuiPanel* opened = panels->NewPanel(type);
+    // The techniques are the collected items of two categories: improvements and minigame weapons.
+    if (auto* items = type == kPanelCollectedItems ? dynamic_cast<CPanelCollPlot*>(opened) : nullptr)
+    {
+        items->AddCategory(CPanelCollPlot::kImprovements);
+        items->AddCategory(CPanelCollPlot::kMiniGameWeapons);
+    }
 }
 
 void CPanelCharRecord::OnBack(CGuiControl* control, intptr_t value)

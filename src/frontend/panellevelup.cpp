@@ -344,6 +344,8 @@ void CPanelLevelUp::OnDone(CGuiControl* /*control*/, intptr_t value)
             tabs->SetActive(true);
         if (tabs)
             tabs->SelectTabByKey(kLevelUpStancesTabKey, CQorString());
+        if (CGuiPanel* stances = panels->GetPanel(kLevelUpStancesTabKey))
+            stances->ShowStylePointsNotice();
     }
     if (auto* status = panels->GetPanelAs<CPanelPlayerStatus>(kPanelPlayerStatus))
         status->RemoveNotice(kLevelUpNotice);

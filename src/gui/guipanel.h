@@ -159,6 +159,8 @@ public:
     // The part of the panel that holds its content, relative to the panel; panels that draw a frame or a
     // margin around their content answer less than their whole extent.
     virtual CGuiRect GetContentRect() const { return {0, 0, m_Extent.width, m_Extent.height}; }
+    // The stances screen tells the player that style points wait to be spent (after a level-up).
+    virtual void ShowStylePointsNotice() {}
     // The floating style selector: the player's style became current (flag 1 also flashes and sounds it),
     // the quick slots are read again, the chi or focus changed, an improvised weapon is held (1) or not (0).
     virtual void SetCurrentStyle(int32_t styleId, int32_t flag) {}

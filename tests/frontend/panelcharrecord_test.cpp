@@ -3,6 +3,7 @@
 // player may level up, and Back only under the in-game tabs.
 #include "frontend/panelcharrecord.h"
 #include "frontend/panelmodelview.h"
+#include "screens/panelcollplot.h"
 #include "gui/paneltypes.h"
 
 #include "frontendtest_fixture.h"
@@ -181,5 +182,19 @@ TEST_F(CharRecordTest, TheExperienceTextTakesOnlyTheTwoNumbersItIsGiven)
         Gui().DeletePanel(kPanelCharRecord);
         RunFrames(0.1f);
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(CharRecordTest, TheTechniquesButtonOpensTheImprovementsAndMinigameWeapons)
+{
+    CPanelCharRecord* record = Open();
+    ASSERT_NE(record, nullptr);
+    record->m_ButtonTechniques.HandleInputEvent(5, 1);
+    auto* items = Gui().GetPanelAs<CPanelCollPlot>(25);
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->GetCategories(),
+              (std::vector<int32_t>{CPanelCollPlot::kImprovements, CPanelCollPlot::kMiniGameWeapons}));
 }
 } // namespace

@@ -278,6 +278,25 @@ TEST_F(PlayerPanelsTest, DoneAppliesThePointsOnlyWhenAllAreSpent)
     Frame();
 }
 
+TEST_F(PlayerPanelsTest, DoneWithStylePointsToSpendLeadsToTheInGameTabs)
+{
+    for (uint32_t stylePoints : {0u, 2u})
+    {
+        SCOPED_TRACE(stylePoints);
+        Campaign()->GetList(kObjectTypePlayerCreature)->Free();
+        CPlayerCreature* player = MakePlayer(4, 4, 4, 0);
+        ASSERT_NE(player, nullptr);
+        player->m_nMapAvailablePoints = stylePoints;
+        CPanelLevelUp* panel = OpenLevelUp();
+        ASSERT_NE(panel, nullptr);
+        panel->m_ButtonDone.HandleInputEvent(5, 1);
+        EXPECT_EQ(Gui().GetPanel(CPanelLevelUp::kPanelType), nullptr);
+        EXPECT_EQ(Gui().GetPanel(kPanelInGameTabs) != nullptr, stylePoints > 0);
+        Gui().DeletePanel(kPanelInGameTabs);
+        Frame();
+    }
+}
+
 TEST_F(PlayerPanelsTest, CancelAsksAndLeavesThePlayerAsItWas)
 {
     CPlayerCreature* player = MakePlayer(3, 3, 3, 2);
