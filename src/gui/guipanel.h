@@ -160,7 +160,7 @@ public:
     // margin around their content answer less than their whole extent.
     virtual CGuiRect GetContentRect() const { return {0, 0, m_Extent.width, m_Extent.height}; }
     // The floating style selector: the player's style became current (flag 1 also flashes and sounds it),
-    // the quick slots are read again, the chi or focus changed, an improvised weapon is held (1) or not (0).
+    // the quick slots are read again, the chi or focus changed.
     virtual void SetCurrentStyle(int32_t styleId, int32_t flag) {}
     virtual void RefreshSlots(int32_t flag) {}
     virtual void OnStatsChanged() {}
