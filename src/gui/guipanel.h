@@ -162,7 +162,7 @@ public:
     // The stances screen tells the player that style points wait to be spent (after a level-up).
     virtual void ShowStylePointsNotice() {}
     // The floating style selector: the player's style became current (flag 1 also flashes and sounds it),
-    // the quick slots are read again, the chi or focus changed, an improvised weapon is held (1) or not (0).
+    // the quick slots are read again, the chi or focus changed.
     virtual void SetCurrentStyle(int32_t styleId, int32_t flag) {}
     virtual void RefreshSlots(int32_t flag) {}
     virtual void OnStatsChanged() {}

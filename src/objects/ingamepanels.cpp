@@ -45,11 +45,6 @@ void IInGamePanels::RefreshHudStyles()
         pSelector->RefreshSlots(1);
 }
 
-void IInGamePanels::SetHudImprovisedWeapon(int32_t flag)
-{
-    if (CGuiPanel* pSelector = HeldStyleSelector())
-        pSelector->SetImprovisedWeapon(flag);
-}
 
 void IInGamePanels::DisplayLocString(CGuiPanel& panel, const CQorLocString& text)
 {

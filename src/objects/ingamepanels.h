@@ -22,11 +22,9 @@ public:
     virtual void SetupImprovWeapon(CGuiPanel& panel, const CResRef& icon, int32_t nameStrRef, int32_t remaining);
     // The improvised-weapon panel (89) shows this many uses added to its bar.
     virtual void SetImprovWeaponRemaining(CGuiPanel& panel, int32_t value);
-    // The heads-up display's style selector shows the style; it reads the player's quick slots again; it
-    // dims while the player holds an improvised weapon (1) and comes back when it is dropped (0).
+    // The heads-up display's style selector shows the style; it reads the player's quick slots again.
     virtual void ShowHudStyle(int32_t styleId);
     virtual void RefreshHudStyles();
-    virtual void SetHudImprovisedWeapon(int32_t flag);
     // The panel shows the text, resolved from the talk table when it has a string reference.
     virtual void DisplayLocString(CGuiPanel& panel, const CQorLocString& text);
     // The companion panel (33) shows the companion (its name and portrait); index 255 fades it out.

@@ -412,7 +412,7 @@ void CPanelFloatStyle::SetExploreArrow(int32_t direction)
         degrees = 270.0f;
     else if (direction == kDown)
         degrees = 180.0f;
-    m_fExploreArrowRotation = degrees;
+    m_lExploreDir.GetBorder().GetProps().m_fFillRotation = degrees;
 }
 
 CGuiLabel* CPanelFloatStyle::SlotLabel(int32_t slot)

@@ -93,8 +93,6 @@ public:
     int32_t m_aChiLocked[kSlots] = {};
     int32_t m_aFocusLocked[kSlots] = {};
     float m_fSelectorAlpha = 1.0f;
-    // The turn of "lExploreDir" in degrees: the direction the cross last pointed out of a fight.
-    float m_fExploreArrowRotation = 0.0f;
 
 private:
     // The four direction operations share these steps.

@@ -325,7 +325,7 @@ void CPanelPcStyles::OnOpenLevelUp(CGuiControl*, intptr_t value)
     CStyleDescriptor* style = GetSelectedStyle();
     CGuiPanelManager* panels = PanelsOfManager(GetManager());
     if (style != nullptr && panels != nullptr)
-        stylescreens::OpenStyleLevelUp(*panels, *style);
+        panels->OpenStyleLevelUp(style);
 }
 
 void CPanelPcStyles::OnOpenRemap(CGuiControl*, intptr_t value)

@@ -520,9 +520,9 @@ void CPanelStyleLevelUp::Close()
     if (panels != nullptr && panels->GetHolder(CGuiPanelManager::kHolderStyleLevelUp) == this)
         panels->ReleaseHolder(CGuiPanelManager::kHolderStyleLevelUp);
     CGuiPanel::Close(false);
-    // The stances screen shows the style's new level and points.
-    if (CGuiPanel* stances = panels != nullptr ? panels->GetPanel(kStancesPanel) : nullptr)
-        stances->RefreshSlots(0);
+    // The stances screen shows the new level and points.
+    if (CGuiPanel* stances = panels != nullptr ? panels->GetPanel(kPanelStyles) : nullptr)
+        stances->RefreshSlots(1);
 }
 
 void CPanelStyleLevelUp::OnUp(CGuiControl* /*control*/, intptr_t value)

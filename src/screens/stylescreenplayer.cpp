@@ -317,22 +317,3 @@ template <class T> T* MakeListItem(CGuiListBox& list, int32_t height)
 template CGuiButton* MakeListItem<CGuiButton>(CGuiListBox&, int32_t);
 template CGuiIconTextLabel* MakeListItem<CGuiIconTextLabel>(CGuiListBox&, int32_t);
 } // namespace stylescreens
-
-namespace stylescreens
-{
-namespace
-{
-StyleLevelUpOpener g_pLevelUpOpener = nullptr;
-} // namespace
-
-void SetStyleLevelUpOpener(StyleLevelUpOpener opener)
-{
-    g_pLevelUpOpener = opener;
-}
-
-void OpenStyleLevelUp(CGuiPanelManager& panels, CStyleDescriptor& style)
-{
-    if (g_pLevelUpOpener != nullptr)
-        g_pLevelUpOpener(panels, style);
-}
-} // namespace stylescreens

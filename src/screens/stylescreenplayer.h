@@ -96,10 +96,6 @@ CQorString PointsImage(int32_t level);
 template <class T> T* MakeListItem(CGuiListBox& list, int32_t height);
 // Closes the GUI manager's popup panel (the style screens' pop-up) and forgets it.
 void ClosePopup(CGuiPanelManager& panels);
-// Opens the style level-up screen for a style; the level-up screen installs how (nothing until one does).
-using StyleLevelUpOpener = void (*)(CGuiPanelManager& panels, CStyleDescriptor& style);
-void SetStyleLevelUpOpener(StyleLevelUpOpener opener);
-void OpenStyleLevelUp(CGuiPanelManager& panels, CStyleDescriptor& style);
 // The floating style selector the GUI manager holds reads the quick slots again.
 void RefreshFloatStyle(CGuiPanelManager* panels, int32_t flag);
 } // namespace stylescreens

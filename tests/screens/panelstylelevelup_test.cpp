@@ -7,6 +7,7 @@
 #include "base/2damanager.h"
 #include "creatures/playercreature.h"
 #include "gui/panelconfirmation.h"
+#include "screens/panelpcstyles.h"
 #include "screens/panelstylelevelup.h"
 #include "screens/stylescreenplayer.h"
 
@@ -235,6 +236,9 @@ TEST_F(StyleLevelUpTest, AnOptionDearerThanThePointsIsRefused)
 
 TEST_F(StyleLevelUpTest, ApplyRaisesTheLevelByTheOptionsBoughtAndBooksThePoints)
 {
+    auto* stances = Gui().NewPanelAs<CPanelPcStyles>(CPanelPcStyles::kPanelType);
+    ASSERT_NE(stances, nullptr);
+    EXPECT_STREQ(stances->m_lAdvancementPoints.GetText().GetProps().m_sText.CStr(), "10");
     CPanelStyleLevelUp& screen = Open();
     for (auto [row, column] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 0}})
     {
@@ -255,6 +259,8 @@ TEST_F(StyleLevelUpTest, ApplyRaisesTheLevelByTheOptionsBoughtAndBooksThePoints)
     EXPECT_EQ(m_style.m_nLevelInfo, (uint64_t(1) << 0) | (uint64_t(1) << 1) | (uint64_t(1) << 5));
     EXPECT_EQ(m_pPlayer->m_nMapAvailablePoints, 8u);
     EXPECT_EQ(Gui().GetHolder(CGuiPanelManager::kHolderStyleLevelUp), nullptr);
+    EXPECT_STREQ(stances->m_lAdvancementPoints.GetText().GetProps().m_sText.CStr(), "8")
+        << "the closing screen refreshed the stances screen";
 }
 
 TEST_F(StyleLevelUpTest, BackAppliesWhenTheChoicesDifferWhateverThePointsSay)
