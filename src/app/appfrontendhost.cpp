@@ -6,7 +6,7 @@
 #include "app/appservices.h"
 #include "app/campaign.h"
 #include "app/gameoptions.h"
-#include "app/input/inputbindings.h"
+#include "objects/inputbindings.h"
 #include "app/renderframe.h"
 #include "app/savegamearchive.h"
 #include "app/saveslots.h"
@@ -103,6 +103,10 @@ public:
             Options()->Save();
     }
     int32_t GetSubtitleSetting() override { return Options() ? Options()->m_nSubtitles : 0; }
+    CInputBindings* GetLiveBindings() override
+    {
+        return g_pAppBase ? &g_pAppBase->m_Input.GetBindings(0) : nullptr;
+    }
 
     void SetLoadingMovieFlag(int32_t on) override
     {
@@ -328,8 +332,7 @@ public:
         out.nUnassignedPoints = player->m_nUnassignedPts;
         out.bInCombat = player->m_bInCombat != 0;
         out.bPolymorphed = player->m_bPolymorphed != 0;
-        // Level-ups join with the rules' experience table; until then only unassigned points offer one.
-        out.bCanLevelUp = false;
+        out.bCanLevelUp = player->CanLevelUp();
         out.sModel = CQorString(player->GetBodyModelName().CStr());
         return true;
     }
@@ -386,7 +389,14 @@ public:
             g_pSound->ResumeAll();
     }
     int32_t PlayLoadMovie() override { return Campaign() ? Campaign()->PlayPendingLoadMovie() : -1; }
-
+    CQorString UpdateMRUSaveGame() override
+    {
+        if (!Campaign())
+            return CQorString();
+        Campaign()->UpdateMRUSaveGame(nullptr);
+        return Campaign()->m_sMRUSaveName;
+    }
+    int32_t GetDeathMessageStrRef() override { return Campaign() ? Campaign()->m_nDeathMessageStrRef : -1; }
     // ---- The option pages
     COptionSettings GetOptionSettings() override
     {

@@ -179,6 +179,11 @@ void CApplicationInterface::LaunchMiniGameMission(int32_t mission, const CQorStr
     RequestMiniGameLaunch(mission, first.CStr(), second.CStr(), 0, -1, 0, weapon1, weapon2, weapon3);
 }
 
+void CApplicationInterface::ReturnToMenus()
+{
+    m_App.SetPendingRequest(new CAppRequestReturn());
+}
+
 void CApplicationInterface::EndGameWithMovie(const CQorString& movie)
 {
     // The loading screen shows the movie with a random hint, then the program returns to the menus with the
@@ -214,6 +219,11 @@ CQorMoviePlayer* CApplicationInterface::GetMoviePlayer() const
 CQorString CApplicationInterface::GetWorldMapDestination() const
 {
     return CQorString(m_App.GetWorldMapDestination());
+}
+
+void CApplicationInterface::SetWorldMapDestination(const CQorString& name)
+{
+    m_App.SetWorldMapDestination(name);
 }
 
 void CApplicationInterface::SetFadeColour(const Vector& colour, float alpha)

@@ -282,6 +282,8 @@ void CCreature::EndTemporaryStyle(int32_t index)
     m_nTempStyleUses = 0;
     if (CGuiPanelManager* pGui = GameObjectServices::GetGuiManager())
         pGui->DeletePanel(kPanelImprovWeapon);
+    if (AsPlayerCreature() != nullptr)
+        GetInGamePanels().SetHudImprovisedWeapon(0);
     if (index >= 0 && size_t(index) < m_lstStyles.size() && m_lstStyles[size_t(index)] != nullptr)
     {
         m_lstStyles[size_t(index)]->Disable();
@@ -386,6 +388,10 @@ void CCreature::UseTempStyle()
     if (m_nTempStyleUses == kTempStyleSpent)
         return;
     --m_nTempStyleUses;
+    // The improvised-weapon meter loses the use.
+    if (CGuiPanelManager* pGui = GameObjectServices::GetGuiManager())
+        if (CGuiPanel* pPanel = pGui->GetPanel(kPanelImprovWeapon))
+            GetInGamePanels().SetImprovWeaponRemaining(*pPanel, -1);
     if (m_nTempStyleUses > 0)
         return;
     // The count says "spent" until the switch back ends the borrowed style (EndTemporaryStyle takes -10).

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+class CInputBindings;
+
 // The character a new game starts with, as the character screens hand it to the application.
 struct CNewGameChoice
 {
@@ -129,6 +131,10 @@ public:
     virtual void SaveOptions() {}
     virtual int32_t GetSubtitleSetting() { return 0; }
 
+    // ---- The input bindings of controller port 0: the record the input layer reads every frame (its
+    // device snapshots are that frame's). Null without an input layer.
+    virtual CInputBindings* GetLiveBindings() { return nullptr; }
+
     // ---- The option pages. By default the values live in m_Options (and the input options in
     // m_aInputOptions), so the pages also run without a shell.
     virtual COptionSettings GetOptionSettings() { return m_Options; }
@@ -210,6 +216,11 @@ public:
     virtual void ResumeAllSounds() {}
     // The campaign's load movie for the next load; -1 none.
     virtual int32_t PlayLoadMovie() { return -1; }
+    // Lets the campaign check its most recently used save (finding another when it is gone) and gives its
+    // name; empty when there is no save.
+    virtual CQorString UpdateMRUSaveGame() { return CQorString(); }
+    // The string shown on the player-death panel; -1 when the campaign holds none.
+    virtual int32_t GetDeathMessageStrRef() { return -1; }
 
     // ---- The minigame
     virtual bool IsMiniGameUnlocked(int32_t group) { return false; }

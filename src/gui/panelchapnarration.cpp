@@ -7,6 +7,13 @@
 
 #include <strings.h>
 
+namespace
+{
+// The text alignment codes of a page: the choice set gives 10, else 9 (left and top).
+constexpr int32_t kNarrationAlignRight = 10;
+constexpr int32_t kNarrationAlignLeft = 9;
+} // namespace
+
 CPanelChapNarration::CPanelChapNarration(CGuiManager* manager, const CResRef& layout) : CGuiPanel(manager)
 {
     m_sLayout = layout.GetTerminated().m_sName;
@@ -18,6 +25,9 @@ CPanelChapNarration::CPanelChapNarration(CGuiManager* manager, const CResRef& la
     LoadControl(&m_LabelText, "LabelText", true);
     for (int32_t event : {5, 41})
         m_Done.SetEventHandler(event, this, &CPanelChapNarration::OnDone);
+    // The accept and back inputs turn the page as Done does, wherever the focus is.
+    for (int32_t event : {5, 6, 37})
+        AddEventHandler(event, this, &CPanelChapNarration::OnPanelDone);
     // Done's help in the help bar while it has the focus; sticks and page keys scroll the page's text.
     SetSharedHandlerTargets(&m_Done, &m_ListBoxText);
     CGuiPanel* self = this;
@@ -50,9 +60,19 @@ void CPanelChapNarration::ShowPage(const CNarrationPage& page)
 {
     m_Current = page;
     m_Title.GetText().SetStrRef(page.m_nTitleStrRef);
+    if (page.m_bTitleColourUsed != 0)
+        m_Title.GetText().SetColour(CGuiColour{page.m_vTitleColour.x, page.m_vTitleColour.y, page.m_vTitleColour.z});
     m_ListBoxText.ShowSingleLabel(
-        m_LabelText, [&page](CGuiText& text) { text.SetStrRef(page.m_nTextStrRef); },
+        m_LabelText,
+        [&page](CGuiText& text) {
+            text.SetStrRef(page.m_nTextStrRef);
+            text.SetAlignment(page.m_nAlignment != 0 ? kNarrationAlignRight : kNarrationAlignLeft);
+            if (page.m_bTextColourUsed != 0)
+                text.SetColour(CGuiColour{page.m_vTextColour.x, page.m_vTextColour.y, page.m_vTextColour.z});
+        },
         "Chapter narration text has a bad prototype");
+    if (page.m_bTextColourUsed != 0)
+        m_Done.GetText().SetColour(CGuiColour{page.m_vTextColour.x, page.m_vTextColour.y, page.m_vTextColour.z});
     m_LabelText.SetVisible(true);
     m_Done.SetVisible(page.m_bDoneAllowed != 0);
     if (page.m_Background.IsValid())
@@ -77,6 +97,14 @@ void CPanelChapNarration::NextPage()
     if (CGuiPanelManager* panels = manager ? manager->GetPanelManager() : nullptr;
         panels && panels->GetHolder(CGuiPanelManager::kHolderNarration) == this)
         panels->ReleaseHolder(CGuiPanelManager::kHolderNarration);
+}
+
+void CPanelChapNarration::OnPanelDone(CGuiControl* /*control*/, intptr_t value)
+{
+    if (!IsGuiPress(value))
+        return;
+    StopEvent();
+    NextPage();
 }
 
 void CPanelChapNarration::OnDone(CGuiControl* control, intptr_t value)

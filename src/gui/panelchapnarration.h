@@ -60,6 +60,7 @@ public:
 
 private:
     void OnDone(CGuiControl* control, intptr_t value);
+    void OnPanelDone(CGuiControl* control, intptr_t value);
 
     CGuiButton m_Done;
     CGuiLabel m_Title;

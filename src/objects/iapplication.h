@@ -172,12 +172,17 @@ public:
     }
     // The game ends: the movie plays behind the loading screen and the program returns to the menus.
     virtual void EndGameWithMovie(const CQorString& /*movie*/) {}
+    // Ends the running game at the end of the frame and returns to the menus (a pending request of kind 1).
+    virtual void ReturnToMenus() {}
     // A debug report line with the active area's name and the memory in use.
     virtual void SendMemoryReport() {}
     // The movie player of the running movie, or null.
     virtual CQorMoviePlayer* GetMoviePlayer() const { return nullptr; }
     // The destination the world map chose; empty without an application.
     virtual CQorString GetWorldMapDestination() const { return CQorString(); }
+    // The world map's travel stores its destination here (at most 255 characters kept); nothing without an
+    // application.
+    virtual void SetWorldMapDestination(const CQorString& /*name*/) {}
     // The talk-table string reference of a control or key name; -1 without an application.
     virtual int32_t KeyNameToStrRef(const char* /*name*/) const { return -1; }
 };

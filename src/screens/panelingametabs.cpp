@@ -4,6 +4,7 @@
 #include "gui/guihost.h"
 #include "gui/guimanager.h"
 #include "gui/guipanelmanager.h"
+#include "screens/paneldisablering.h"
 #include "screens/panelplayerstatus.h"
 
 #include <cstdio>
@@ -203,10 +204,14 @@ void CPanelInGameTabs::ShowCurrentTab()
         IGuiHost* host = GetGuiHost();
         if (tab.m_bNeedsOwnBody && host && host->IsPlayerPolymorphed())
         {
-            if (CGuiPanel* notice = panels->GetPanel(kPanelDisableRing))
+            CGuiPanel* notice = panels->GetPanel(kPanelDisableRing);
+            if (notice)
                 panels->BringPanelToFront(notice);
             else
-                panels->NewPanel(kPanelDisableRing);
+                notice = panels->NewPanel(kPanelDisableRing);
+            // Polymorphed: the title alone, no reason.
+            if (auto* ring = dynamic_cast<CPanelDisableRing*>(notice))
+                ring->SetText(-1, 1);
         }
         else
         {

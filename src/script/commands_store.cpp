@@ -134,23 +134,21 @@ int32_t ExecuteCommandStoreItemLookup(CVirtualMachineCommands& commands, int32_t
     return 0;
 }
 
-// 918: (string image). The picture shows over the game, modal, with the opening sound; a splash already up
-// makes way for it.
+// 918: (string table). The slides of that 2DA show over the game, modal, with the opening sound; the GUI
+// manager holds the splash, and a new one takes the place of the one before.
 int32_t ExecuteCommandShowSplash(CVirtualMachineCommands& commands, int32_t, int32_t)
 {
-    CQorString image;
-    if (commands.GetVirtualMachine()->PopString(image) == 0)
+    CQorString table;
+    if (commands.GetVirtualMachine()->PopString(table) == 0)
         return VM_ERROR_POP_FAILED;
     CGuiPanelManager* pPanels = GameObjectServices::GetGuiManager();
     if (pPanels == nullptr)
         return 0;
-    for (CGuiPanel* pPanel : pPanels->GetPanels())
-        if (auto* pSplash = dynamic_cast<CPanelSplash*>(pPanel); pSplash != nullptr && pSplash->GetCloseState() == 0)
-            pSplash->Close(false);
     CQorString name;
-    CResRef(image).CopyToString(name);
-    // The manager owns the panel once it is added.
-    pPanels->AddPanel(new CPanelSplash(pPanels, name), CGuiManager::kModal, true);
+    CResRef(table).CopyToString(name);
+    auto* pSplash = new CPanelSplash(pPanels, name);
+    pPanels->SetHolder(CGuiPanelManager::kHolderSplash, pSplash);
+    pPanels->AddPanel(pSplash, CGuiManager::kModal, true);
     return 0;
 }
 

@@ -1,7 +1,7 @@
 #include "story/timedmessagequeue.h"
 
 #include "gui/guipanelmanager.h"
-#include "gui/panelhint.h"
+#include "screens/panelhint.h"
 #include "gui/paneltypes.h"
 #include "objects/gameobjectservices.h"
 

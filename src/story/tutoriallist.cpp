@@ -5,11 +5,12 @@
 #include "creatures/playercreature.h"
 #include "gui/floaty.h"
 #include "gui/guipanelmanager.h"
-#include "gui/paneltexttwoimage.h"
 #include "gui/panelconfirmation.h"
 #include "gui/paneltypes.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
+#include "screens/paneltexttwoimage.h"
+#include "screens/paneltutorial.h"
 #include "sound/qorsound.h"
 #include "story/conversation.h"
 
@@ -78,8 +79,8 @@ void ShowTutorialImage(const char* image)
         return;
     if (!pPanels->IsPanelOpen(kPanelTutorial))
         pPanels->NewPanel(kPanelTutorial);
-    if (CGuiPanel* pPanel = pPanels->GetPanel(kPanelTutorial))
-        pPanel->SetBackgroundImage(image);
+    if (auto* pPanel = pPanels->GetPanelAs<CPanelTutorial>(kPanelTutorial))
+        pPanel->SetImage(image);
 }
 
 void ShowTutorialMessageBox(const CQorString& text)

@@ -7,7 +7,7 @@
 #include "app/campaign.h"
 #include "creatures/playercreature.h"
 #include "gui/guipanelmanager.h"
-#include "gui/panelhint.h"
+#include "screens/panelhint.h"
 #include "gui/paneltypes.h"
 #include "objects/gameobject_ai.h"
 #include "screens/panelrewards.h"

@@ -9,8 +9,10 @@
 #include "gui/panelfactory.h"
 #include "gui/panelscreenfade.h"
 #include "render/guicursor.h"
+#include "screens/panelhelpbar.h"
 #include "screens/panelingametabs.h"
 #include "screens/panelplayerstatus.h"
+#include "screens/panelworldmap.h"
 
 #include "guitest_fixture.h"
 
@@ -84,32 +86,6 @@ public:
 };
 
 // A help bar that keeps what it was handed last.
-class FakeHelpBar : public CGuiPanel, public IGuiHelpText
-{
-public:
-    explicit FakeHelpBar(CGuiManager* manager) : CGuiPanel(manager) {}
-    void SetText(const CQorString& text) override
-    {
-        m_sText = text.CStr();
-        m_nStrRef = -1;
-    }
-    void SetStrRef(int32_t strRef) override
-    {
-        m_nStrRef = strRef;
-        m_sText.clear();
-    }
-    std::string m_sText = "(nothing yet)";
-    int32_t m_nStrRef = -1;
-};
-
-// A world map that remembers the destination it was handed.
-CQorString g_sMapDestination;
-class FakeWorldMap : public CGuiPanel
-{
-public:
-    explicit FakeWorldMap(CGuiManager* manager) : CGuiPanel(manager) {}
-    void ShowMapDestination(const CQorString& destination) override { g_sMapDestination = destination; }
-};
 
 class PanelFactoryTest : public GuiTest
 {
@@ -136,14 +112,14 @@ protected:
 TEST_F(PanelFactoryTest, NewPanelOpensATypeOnceAndCancelsItsAutomaticClose)
 {
     m_host.m_bTutorials = 1;
-    CGuiPanel* first = Gui().NewPanel(kPanelJournal);
+    CGuiPanel* first = Gui().NewPanel(kPanelWorldMap);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->m_nTutorialId, 26867u);
+    EXPECT_EQ(first->m_nTutorialId, 107172u);
     first->m_fAutoCloseTime = 2.0f;
-    EXPECT_EQ(Gui().NewPanel(kPanelJournal), first);
+    EXPECT_EQ(Gui().NewPanel(kPanelWorldMap), first);
     EXPECT_FLOAT_EQ(first->m_fAutoCloseTime, 0.0f);
     EXPECT_EQ(Gui().GetPanels().size(), 1u);
-    EXPECT_EQ(m_host.m_tutorials, (std::vector<uint32_t>{26867})) << "one OnOpen";
+    EXPECT_EQ(m_host.m_tutorials, (std::vector<uint32_t>{107172})) << "one OnOpen";
 
     // The character record's tutorial is conditional: no unspent points, no tutorial.
     Gui().NewPanel(kPanelCharRecord);
@@ -452,8 +428,14 @@ TEST_F(PanelFactoryTest, TheScreenFadeDrawsWithoutMultisampling)
 
 TEST_F(PanelFactoryTest, NarrationPagesShowTheHelpOfDoneAndScrollTheirTextByStickAndPageKeys)
 {
-    if (!GetPanelFactory().HasMaker(kPanelHelpBar))
-        GetPanelFactory().RegisterMaker(kPanelHelpBar, MakePanel<FakeHelpBar>);
+    PutLayout("kyv_help_bar",
+              [](CResGFF& gff, const CResStruct& top)
+              {
+                  WriteRect(gff, top, {0, 440, 640, 40});
+                  CResList list;
+                  gff.AddListField(&list, &top, "CONTROLS");
+                  AddControl(gff, list, "LabelHelp", 0, {0, 0, 640, 40});
+              });
     PutLayout("kyv_chapnarrow",
               [](CResGFF& gff, const CResStruct& top)
               {
@@ -471,7 +453,7 @@ TEST_F(PanelFactoryTest, NarrationPagesShowTheHelpOfDoneAndScrollTheirTextByStic
     for (int i = 0; i < 200; ++i)
         text += "word ";
     m_talk.m_texts[501] = text;
-    auto* help = dynamic_cast<FakeHelpBar*>(Gui().NewPanel(kPanelHelpBar));
+    auto* help = dynamic_cast<CPanelHelpBar*>(Gui().NewPanel(kPanelHelpBar));
     ASSERT_NE(help, nullptr);
     CNarrationPage page;
     page.m_Layout = "chapnarrow";
@@ -481,10 +463,10 @@ TEST_F(PanelFactoryTest, NarrationPagesShowTheHelpOfDoneAndScrollTheirTextByStic
     ASSERT_NE(narration, nullptr);
 
     // The page opens with the focus on Done, whose help shows; losing the focus clears it.
-    EXPECT_EQ(help->m_nStrRef, CGuiPanel::kSharedHelpStrRef);
+    EXPECT_EQ(help->m_LabelHelp.GetText().GetProps().m_nStrRef, CGuiPanel::kSharedHelpStrRef);
     narration->SetFocusControl(nullptr, 0);
-    EXPECT_EQ(help->m_nStrRef, -1);
-    EXPECT_EQ(help->m_sText, "");
+    EXPECT_EQ(help->m_LabelHelp.GetText().GetProps().m_nStrRef, -1);
+    EXPECT_STREQ(help->m_LabelHelp.GetText().GetProps().m_sText.CStr(), "");
 
     // The text scrolls a line for each press of the sticks (either one), a page for each page key.
     CGuiListBox& list = narration->GetTextList();
@@ -546,9 +528,6 @@ TEST_F(PanelFactoryTest, TabsOpenOnTheCharacterRecordWhileAnUnpolymorphedPlayerH
 
 TEST_F(PanelFactoryTest, TabsHandTheWorldMapItsDestinationAndRunTheirCloseScriptWhenDestroyed)
 {
-    if (!GetPanelFactory().HasMaker(kPanelWorldMap))
-        GetPanelFactory().RegisterMaker(kPanelWorldMap, MakePanel<FakeWorldMap>);
-    g_sMapDestination = "";
     // The status HUD has no journal entry to announce.
     ASSERT_NE(Gui().NewPanelAs<CPanelPlayerStatus>(kPanelPlayerStatus), nullptr);
 
@@ -562,7 +541,11 @@ TEST_F(PanelFactoryTest, TabsHandTheWorldMapItsDestinationAndRunTheirCloseScript
     }
     ASSERT_FALSE(tabs->IsAwaitingOpen());
     EXPECT_EQ(GetCurrentInGameTab(), 5);
-    EXPECT_STREQ(g_sMapDestination.CStr(), "marsh_gate");
+    // Handed a destination, the map shows the world and allows travel.
+    auto* map = Gui().GetPanelAs<CPanelWorldMap>(kPanelWorldMap);
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->IsTravelAllowed());
+    EXPECT_EQ(map->GetView(), 0);
     EXPECT_TRUE(tabs->IsSingleTab());
     EXPECT_FALSE(tabs->GetTabLabel(0)->IsVisible()) << "only the map's tab shows";
     EXPECT_FALSE(tabs->GetJournalNotice().IsVisible()) << "the HUD has no journal notice";

@@ -108,7 +108,7 @@ TEST_F(StoreCommandsTest, OpeningAStoreSetsOnlyTheMultipliersGiven)
     auto* panel = Gui()->GetPanelAs<CPanelStore>(CPanelStore::kPanelType);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->GetStore(), m_pStore);
-    panel->Leave();
+    panel->OnExit(nullptr, 1);
 
     Value(Int(0) + Int(150) + store + Call(378, 3));
     EXPECT_FLOAT_EQ(m_pStore->m_fBuyMultiplier, 1.5f);
@@ -191,7 +191,7 @@ TEST_F(StoreCommandsTest, CameraTextCommandsCarryTheYawInRadians)
 
 TEST_F(StoreCommandsTest, ScreenPiecesAndTheFocusFollowTheScript)
 {
-    // A splash shows modal; a second one replaces it.
+    // A splash shows modal, held by the manager; a second one replaces it.
     Value("PushConstant string \"sp_marsh\"\n" + Call(918, 1));
     Value("PushConstant string \"sp_reeds\"\n" + Call(918, 1));
     std::vector<CPanelSplash*> splashes;
@@ -199,7 +199,7 @@ TEST_F(StoreCommandsTest, ScreenPiecesAndTheFocusFollowTheScript)
         if (auto* splash = dynamic_cast<CPanelSplash*>(panel); splash != nullptr && splash->GetCloseState() == 0)
             splashes.push_back(splash);
     ASSERT_EQ(splashes.size(), 1u);
-    EXPECT_STRCASEEQ(splashes[0]->GetImage().CStr(), "sp_reeds");
+    EXPECT_EQ(Gui()->GetHolder(CGuiPanelManager::kHolderSplash), splashes[0]);
     EXPECT_EQ(Gui()->FindModal(splashes[0]) >= 0, true);
 
     // The focus: an object keeps it; none sets the render pair (clamped).

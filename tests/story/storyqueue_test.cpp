@@ -3,8 +3,8 @@
 
 #include "app/gamepanels.h"
 #include "gui/guipanelmanager.h"
-#include "gui/panelhint.h"
-#include "gui/paneltexttwoimage.h"
+#include "screens/panelhint.h"
+#include "screens/paneltexttwoimage.h"
 #include "gui/paneltypes.h"
 #include "objects/gameobjectservices.h"
 #include "story/tutoriallist.h"

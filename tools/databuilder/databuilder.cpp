@@ -214,13 +214,14 @@ uint32_t Glowing(uint32_t rgba, int64_t x, int64_t y, int64_t width, int64_t hei
     return out;
 }
 
-// {"width", "height", "fill": "RRGGBBAA", "checker": {"size", "color"}, "glow": true}: an uncompressed 32-bit
-// TGA (pixels in blue, green, red, alpha order, bottom row first). A glow fades every channel of the fill
-// from the middle out to nothing at the edge, by the square of (1 - distance / half the smaller side): the
-// soft spot of a lens flare.
+// {"width", "height", "fill": "RRGGBBAA", "checker": {"size", "color"}, "glow": true, "ring": n}: an
+// uncompressed 32-bit TGA (pixels in blue, green, red, alpha order, bottom row first). A glow fades every
+// channel of the fill from the middle out to nothing at the edge, by the square of (1 - distance / half the
+// smaller side): the soft spot of a lens flare. A ring keeps the fill only within n pixels inside the circle
+// of half the smaller side and leaves every other pixel clear: a selection marker.
 std::string MakePicture(const json& spec, const std::string& source)
 {
-    CheckKeys(spec, {"width", "height", "fill", "checker", "glow"}, source);
+    CheckKeys(spec, {"width", "height", "fill", "checker", "glow", "ring"}, source);
     const int64_t width = IntOf(Member(spec, "width", source), "\"width\"", source, 1, kMaxPictureSide);
     const int64_t height = IntOf(Member(spec, "height", source), "\"height\"", source, 1, kMaxPictureSide);
     const uint32_t fill = ParseColour(Member(spec, "fill", source), "\"fill\"", source);
@@ -234,6 +235,7 @@ std::string MakePicture(const json& spec, const std::string& source)
         other = ParseColour(Member(checker, "color", source), "the checker's \"color\"", source);
     }
     const bool glow = spec.contains("glow") && spec["glow"].get<bool>();
+    const int64_t ring = spec.contains("ring") ? IntOf(spec["ring"], "\"ring\"", source, 1, kMaxPictureSide) : 0;
     veskwriters::TgaImage image;
     image.type = 2;
     image.width = uint16_t(width);
@@ -246,6 +248,15 @@ std::string MakePicture(const json& spec, const std::string& source)
             uint32_t rgba = cell > 0 && ((x / cell + y / cell) % 2) ? other : fill;
             if (glow)
                 rgba = Glowing(rgba, x, y, width, height);
+            if (ring > 0)
+            {
+                const double dx = double(x) + 0.5 - double(width) / 2.0;
+                const double dy = double(y) + 0.5 - double(height) / 2.0;
+                const double outer = double(std::min(width, height)) / 2.0;
+                const double distance = std::sqrt(dx * dx + dy * dy);
+                if (distance > outer || distance < outer - double(ring))
+                    rgba = 0;
+            }
             // A true-colour texel is 0xAARRGGBB stored little-endian: blue, green, red, alpha.
             CByteWriter(image.pixels).WriteU32(std::rotr(rgba, 8));
         }
