@@ -158,6 +158,24 @@ TEST_F(OptionPagesEndToEnd, EveryPageOpensFromItsRowWithItsSampleLayout)
     }
 }
 
+// With "Render"/"NoMovies" set the credits row only says so, and the options stay.
+TEST_F(OptionPagesEndToEnd, WithoutMoviesTheCreditsRowShowsItsNotice)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnTheMainMenu());
+    SettingsSerializer::WriteInt("Render", "NoMovies", 1);
+    CPanelOptions* options = OpenOptions();
+    ASSERT_NE(options, nullptr);
+    ClickOn(*options, *options->m_OptionsListBox.GetItem(5), &options->m_OptionsListBox);
+    auto* box = Gui().GetPanelAs<CPanelConfirmation>(kPanelConfirmation);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetMessageStrRef(), 130644);
+    EXPECT_EQ(Gui().GetPanel(kPanelLoadingScreen), nullptr);
+    ClickOn(*box, box->GetOkButton());
+    Frames(*m_loop, 2);
+    EXPECT_EQ(Gui().GetPanel(kPanelConfirmation), nullptr);
+    EXPECT_EQ(Gui().GetPanel(kPanelOptions), options);
+}
+
 // In a game the options are a tab of the pause menu: their last row quits, and yes on its question takes
 // the program back to the main menu with no game left.
 TEST_F(OptionPagesEndToEnd, QuittingFromTheOptionsTabEndsTheGameAndReturnsToTheMainMenu)
