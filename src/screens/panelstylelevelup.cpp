@@ -15,7 +15,6 @@
 namespace
 {
 constexpr int32_t kStyleTable = 18;
-constexpr int32_t kStancesPanel = 27;
 constexpr int32_t kUpgradeTable = 87;
 // Fighting-style table: the four rating bars' values (29, 31, 33, 35) and label StrRefs (30, 32, 34, 36).
 constexpr int32_t kFirstRatingColumn = 29;
