@@ -313,9 +313,9 @@ TEST_F(StyleLevelUpTest, TheLevelTableComesFromTheWorkbookWhenTheSwitchAndTheRow
     EXPECT_EQ(title, 300) << "\"LevelUp2DA\"";
 }
 
-TEST_F(StyleLevelUpTest, TheStancesScreensEntryOpensTheScreenTheManagerHolds)
+TEST_F(StyleLevelUpTest, TheManagerOpensAndHoldsTheScreenForOneStyle)
 {
-    stylescreens::OpenStyleLevelUp(Gui(), m_style);
+    Gui().OpenStyleLevelUp(&m_style);
     auto* screen = dynamic_cast<CPanelStyleLevelUp*>(Gui().GetHolder(CGuiPanelManager::kHolderStyleLevelUp));
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->GetWorkingCopy().m_nStyleId, m_style.m_nStyleId);
