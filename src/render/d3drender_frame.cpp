@@ -3,6 +3,7 @@
 #include "base/d3dlog.h"
 #include "render/d3drender.h"
 #include "render/d3drender_gamma.h"
+#include "render/displaysettings.h"
 #include "render/rendersystem.h"
 
 namespace D3DRender
@@ -27,6 +28,8 @@ void BeginFrame()
         return;
     CheckHResult(g_State.engineDevice->BeginScene(), kCoreFile, 14805);
     g_State.sceneOpen = true;
+    // The scene engine reads whether a frame is open.
+    SetEngineFrameFlag();
 }
 
 void EndFrame()
@@ -37,6 +40,7 @@ void EndFrame()
     RunFrameColourRampPass();
     CheckHResult(g_State.engineDevice->EndScene(), kCoreFile, 14829);
     g_State.sceneOpen = false;
+    ClearEngineFrameFlag();
 }
 
 } // namespace D3DRender

@@ -155,7 +155,7 @@ HWND CreateEngineWindow(const char* title, int unused, WNDPROC windowProc)
     }
     state.window = window;
 
-    state.display = GetDisplayContext();
+    state.display = AcquireDisplaySettings();
     state.display->Init(window, window, CurrentScreenWidth(), CurrentScreenHeight(), 32, 60, 0, 32, 32);
     state.dc = GetDC(window);
     return window;

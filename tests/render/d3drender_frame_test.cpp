@@ -1,4 +1,5 @@
 #include "d3drender_fixture.h"
+#include "render/displaysettings.h"
 #include "render/rendersystem.h"
 
 namespace
@@ -37,10 +38,12 @@ TEST_F(D3DRenderFrameTest, BeginFrameTwiceBeginsOneScene)
     BeginFrame();
     EXPECT_EQ(m_recording->beginSceneCount, 1);
     EXPECT_TRUE(g_State.sceneOpen);
+    EXPECT_EQ(GetEngineFrameFlag(), 1) << "the engine sees the open frame";
     EndFrame();
     EndFrame();
     EXPECT_EQ(m_recording->endSceneCount, 1);
     EXPECT_FALSE(g_State.sceneOpen);
+    EXPECT_EQ(GetEngineFrameFlag(), 0);
 
     // The next frame opens a scene again.
     BeginFrame();
@@ -52,8 +55,10 @@ TEST_F(D3DRenderFrameTest, BeginFrameTwiceBeginsOneScene)
 TEST_F(D3DRenderFrameTest, ALostDeviceOpensNoSceneAndTheFrameEndsWithoutEndScene)
 {
     m_d3d->InjectResult("TestCooperativeLevel", D3DERR_DEVICELOST);
+    ClearEngineFrameFlag();
     BeginFrame();
     EXPECT_FALSE(g_State.sceneOpen);
+    EXPECT_EQ(GetEngineFrameFlag(), 0) << "no frame opened";
     EndFrame();
     EXPECT_EQ(m_recording->beginSceneCount, 0);
     EXPECT_EQ(m_recording->endSceneCount, 0);

@@ -143,9 +143,12 @@ TEST_F(EngineWindowTest, CreationStartsTheDisplayAtTheScreenSize)
     EXPECT_EQ(g_EngineWindow.dc, GetDC(m_window));
     EXPECT_EQ(IsGameWindowActive(), 1);
 
-    // A second window reuses the registered class; its display start is recorded like the first.
+    // A second window reuses the registered class; its display start is recorded like the first, and the
+    // display is acquired once per window.
+    const int32_t uses = GetDisplaySettingsUseCount();
     HWND second = CreateEngineWindow("Second", 1, EngineWindowProc);
     ASSERT_NE(second, nullptr);
+    EXPECT_EQ(GetDisplaySettingsUseCount(), uses + 1);
     ASSERT_EQ(m_display.inits.size(), 1u);
     const RecordingDisplay::InitCall& init = m_display.inits[0];
     EXPECT_EQ(init.window, second);
