@@ -333,7 +333,7 @@ public:
         out.bInCombat = player->m_bInCombat != 0;
         out.bPolymorphed = player->m_bPolymorphed != 0;
         out.bCanLevelUp = player->CanLevelUp();
-        out.sModel = CQorString(player->GetBodyModelName().CStr());
+        out.sModel = CQorString(player->GetRecordModelName().CStr());
         return true;
     }
     bool GetExperienceForLevel(int32_t level, uint32_t& out) override

@@ -1132,6 +1132,10 @@ public:
     bool PrepareHenchmanActivation();
     // The body model of the creature's appearance (column "Model" of the appearance table).
     CResRef GetBodyModelName() const;
+    // The model the character record shows: while a transformation holds the creature (statuses 72 and
+    // 29), the form it left last ("MODELA" of that appearance row), so the record keeps showing who it is;
+    // otherwise, or when that row names nothing, GetBodyModelName.
+    CResRef GetRecordModelName() const;
 
     // ---- The fight's share of the update (creatures/creature_update_combat.cpp)
     // In combat: targeting, the stored entry's repeats, the combat decision, the combat counter, ground piles

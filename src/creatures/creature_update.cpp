@@ -779,3 +779,19 @@ CResRef CCreature::GetBodyModelName() const
         return CResRef();
     return CResRef(name.CStr());
 }
+
+CResRef CCreature::GetRecordModelName() const
+{
+    constexpr int kStatusRecordTransformed = 72;
+    constexpr int kStatusRecordTransformPending = 29;
+    if ((HasStatus(kStatusRecordTransformed) || HasStatus(kStatusRecordTransformPending)) && !m_aSavedForms.empty() &&
+        m_aSavedForms.back().m_bHasFormRecord != 0)
+    {
+        C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(kAppearanceTable) : nullptr;
+        CQorString name;
+        if (pTable != nullptr && pTable->GetString(m_aSavedForms.back().m_nAppearance, "MODELA", name) &&
+            !name.IsEmpty())
+            return CResRef(name.CStr());
+    }
+    return GetBodyModelName();
+}

@@ -252,6 +252,28 @@ TEST_F(CreatureTransformTest, EachChangeKeepsTheFormItLeavesAndGoingBackTakesItO
     EXPECT_TRUE(forms().empty()) << "a change to the form it has keeps nothing";
 }
 
+// The record shows the form a transformation left ("MODELA" of its row) while status 72 or 29 holds, and the
+// creature's own body model otherwise or when no form was left.
+TEST_F(CreatureTransformTest, TheRecordShowsTheFormLeftWhileTransformed)
+{
+    CCreature* pCreature = Man();
+    // Model names come back as resource names, upper case.
+    pCreature->Transform(1, -1);
+    pCreature->Transform(3, -1); // now "spined" (Model "tman"), having left "beast" (MODELA "tbeast")
+    EXPECT_EQ(std::string(pCreature->GetRecordModelName().CStr()), "TMAN") << "no status: the body model";
+    for (int status : {72, 29})
+    {
+        pCreature->SetStatus(status, 1, -1, 0.0f);
+        EXPECT_EQ(std::string(pCreature->GetRecordModelName().CStr()), "TBEAST") << status;
+        pCreature->SetStatus(status, 0, -1, 0.0f);
+    }
+    pCreature->SetStatus(72, 1, -1, 0.0f);
+    pCreature->m_aSavedForms.back().m_nAppearance = 99; // a row the table lacks
+    EXPECT_EQ(std::string(pCreature->GetRecordModelName().CStr()), "TMAN");
+    pCreature->m_aSavedForms.clear();
+    EXPECT_EQ(std::string(pCreature->GetRecordModelName().CStr()), "TMAN");
+}
+
 // A table without "PERSPACE" gives its default personal space, not activation's 0.5.
 TEST_F(CreatureTransformTest, WithoutAPersonalSpaceColumnTheTablesDefaultIsTaken)
 {
