@@ -86,7 +86,9 @@ void CPanelFloatingText::Layout()
     CGuiPanel* selector = panels != nullptr ? panels->GetHolder(CGuiPanelManager::kHolderFloatStyle) : nullptr;
     if (selector != nullptr && selector->IsActive())
     {
-        left = selector->GetExtent().left + selector->GetContentRect().left + kFloatingTextSelectorGap;
+        // The box starts right of what the selector shows, not over it.
+        const CGuiRect content = selector->GetContentRect();
+        left = selector->GetExtent().left + content.left + content.width + kFloatingTextSelectorGap;
         width = m_nLoadedRight - left;
     }
     const CGuiRect label = m_LabelFloatingText.GetExtent();

@@ -6,6 +6,7 @@
 #include "screens/panelstylequick.h"
 #include "screens/stylescreenplayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -122,6 +123,45 @@ CPanelFloatStyle::CPanelFloatStyle(CGuiManager* manager) : CGuiPanel(manager)
 }
 
 CPanelFloatStyle::~CPanelFloatStyle() = default;
+
+CGuiRect CPanelFloatStyle::GetContentRect() const
+{
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    bool any = false;
+    auto take = [&](const CGuiLabel& label) {
+        const CGuiRect r = label.GetExtent();
+        if (!any)
+        {
+            left = r.left;
+            top = r.top;
+            right = r.left + r.width;
+            bottom = r.top + r.height;
+            any = true;
+            return;
+        }
+        left = std::min(left, r.left);
+        top = std::min(top, r.top);
+        right = std::max(right, r.left + r.width);
+        bottom = std::max(bottom, r.top + r.height);
+    };
+    if (g_nFloatStyleDpadMode == 1)
+    {
+        for (const CGuiLabel* label : {&m_LabelCross, &m_LabelLeft, &m_LabelRight, &m_LabelUp, &m_LabelDown})
+            take(*label);
+    }
+    else
+    {
+        for (int32_t i = 0; i < kSlots; ++i)
+        {
+            take(m_aIcons[i]);
+            take(m_aHotKeys[i]);
+        }
+    }
+    return {left, top, right - left, bottom - top};
+}
 
 int32_t CPanelFloatStyle::GetDpadModeFlag()
 {

@@ -51,6 +51,9 @@ public:
     // In a fight switches to the slot's style; out of one only highlights the slot.
     void SelectSlot(int32_t slot, int32_t flag);
     CGuiRect GetNameRect() const { return m_LabelStyleName.GetExtent(); }
+    // The slots of the present mode (the cross and its four directions, or the row of ten numbered icons),
+    // relative to the panel: what lies beside the selector starts right of it.
+    CGuiRect GetContentRect() const override;
     void SetShown(int32_t flag);
     // y of the style name while shown, else 480.
     int32_t GetNameTop() const;

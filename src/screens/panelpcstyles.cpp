@@ -389,6 +389,19 @@ void CPanelPcStyles::OnOpen()
         return;
     if (--g_nStanceReminder > 0)
         return;
+    ShowPointsReminder();
+}
+
+void CPanelPcStyles::ShowStylePointsNotice()
+{
+    IStyleScreenPlayer& player = GetStyleScreenPlayer();
+    if (player.GetStylePoints() > 0 && !player.IsPolymorphed())
+        ShowPointsReminder();
+}
+
+void CPanelPcStyles::ShowPointsReminder()
+{
+    IStyleScreenPlayer& player = GetStyleScreenPlayer();
     CGuiPanelManager* panels = PanelsOfManager(GetManager());
     if (panels == nullptr || panels->IsPanelOpen(kPanelConfirmation))
         return;
@@ -400,5 +413,6 @@ void CPanelPcStyles::OnOpen()
     TlkFormat(message, stylescreens::FetchText(kReminderStrRef).CStr(), player.GetStylePoints());
     box->SetMessageText(message);
     box->SetSingleButton(1);
+    // A reminder just shown starts the count of openings again.
     g_nStanceReminder = kReminderEvery;
 }

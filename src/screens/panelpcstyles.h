@@ -28,6 +28,9 @@ public:
     ~CPanelPcStyles() override;
 
     void OnOpen() override;
+    // After a level-up: the reminder of unspent style points now, unless none are left, the player plays
+    // as a henchman or a box is already open.
+    void ShowStylePointsNotice() override;
 
     // Rebuilds the four columns; answers the number of styles shown.
     int32_t Refresh();
@@ -73,6 +76,8 @@ public:
 
 private:
     void PassToIcons(int32_t event, intptr_t value);
+    // The confirmation box with the points to spend; the count of openings starts again.
+    void ShowPointsReminder();
     void BuildStyleArray();
     void SortStyles();
     void ShowPoints();

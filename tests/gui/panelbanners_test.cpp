@@ -154,7 +154,7 @@ TEST_F(BannerPanelsTest, TheFloatingTextGrowsUpFromItsBottomAndMakesRoomForTheSt
     line.m_sText = "A much longer line that needs two lines once the box is narrower than before.";
     box->ShowText(0x200, line, 0x300, 0, 1);
     const CGuiRect narrow = box->GetExtent();
-    EXPECT_EQ(narrow.left, 10 + 90 + 5);
+    EXPECT_EQ(narrow.left, 10 + 90 + 10 + 5) << "5 right of the content's right edge";
     EXPECT_EQ(narrow.left + narrow.width, 580);
     EXPECT_EQ(narrow.top + narrow.height, 440);
     EXPECT_EQ(narrow.height, 32 + 10);

@@ -220,4 +220,15 @@ TEST_F(FloatStyleTest, AFightSwitchFlashesTheSlotAndTheFlashFliesToTheHeadForHal
     EXPECT_FALSE(m_gui->IsPanelOpen(CPanelStyleFlash::kPanelType));
 }
 
+// What lies beside the selector starts right of the slots it shows: the cross and its four directions, or
+// the row of ten numbered icons.
+TEST_F(FloatStyleTest, TheContentIsTheSlotsOfThePresentMode)
+{
+    CPanelFloatStyle& selector = Selector();
+    selector.SetDpadMode(1);
+    EXPECT_EQ(selector.GetContentRect(), (CGuiRect{8, 26, 136 - 8, 98 - 26}));
+    selector.SetDpadMode(0);
+    EXPECT_EQ(selector.GetContentRect(), (CGuiRect{5, 30, 9 * 30 + 28, 76 - 30}));
+}
+
 } // namespace

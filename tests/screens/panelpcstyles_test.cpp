@@ -183,4 +183,31 @@ TEST_F(PcStylesTest, WithPointsTheReminderShowsOnTheFourthAndEighthOpeningAndFor
     EXPECT_STREQ(box->GetMessageText().CStr(), "You have %s points.");
 }
 
+// The notice a level-up asks for shows at once, whatever the count of openings, and starts the count again;
+// without points, while polymorphed or over an open box it shows nothing more.
+TEST_F(PcStylesTest, TheStylePointsNoticeShowsOnRequestAndRestartsTheCount)
+{
+    m_talk.m_texts[30195] = "You have %d points.";
+    m_player.points = 0;
+    CGuiPanel* panel = m_gui->NewPanel(CPanelPcStyles::kPanelType);
+    ASSERT_NE(panel, nullptr);
+    panel->ShowStylePointsNotice();
+    EXPECT_FALSE(m_gui->IsPanelOpen(kPanelConfirmation)) << "no points";
+    m_player.points = 2;
+    m_player.polymorphed = true;
+    panel->ShowStylePointsNotice();
+    EXPECT_FALSE(m_gui->IsPanelOpen(kPanelConfirmation)) << "polymorphed";
+
+    m_player.polymorphed = false;
+    CPanelPcStyles::ReminderCounter() = 3;
+    panel->ShowStylePointsNotice();
+    auto* box = m_gui->GetPanelAs<CPanelConfirmation>(kPanelConfirmation);
+    ASSERT_NE(box, nullptr);
+    EXPECT_STREQ(box->GetMessageText().CStr(), "You have 2 points.");
+    EXPECT_EQ(box->GetSingleButton(), 1);
+    EXPECT_EQ(CPanelPcStyles::ReminderCounter(), CPanelPcStyles::kReminderEvery);
+    panel->ShowStylePointsNotice();
+    EXPECT_EQ(m_gui->GetPanelAs<CPanelConfirmation>(kPanelConfirmation), box) << "the open box stays the one";
+}
+
 } // namespace
