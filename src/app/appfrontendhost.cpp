@@ -6,6 +6,7 @@
 #include "app/appservices.h"
 #include "app/campaign.h"
 #include "app/gameoptions.h"
+#include "objects/inputbindings.h"
 #include "app/renderframe.h"
 #include "app/savegamearchive.h"
 #include "app/saveslots.h"
@@ -21,6 +22,7 @@
 #include "frontend/panelloadingscreen.h"
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
+#include "minigame/minigame.h"
 #include "platform/win32/files.h"
 #include "platform/win32/system.h"
 #include "render/enginewindow.h"
@@ -28,6 +30,8 @@
 #include "scene/verdaninterface.h"
 #include "base/qorresman.h"
 #include "script/virtualmachine.h"
+#include "story/camerabehaviormanager.h"
+#include "story/playercamera.h"
 #include "sound/qorsound.h"
 
 #include <fstream>
@@ -99,6 +103,10 @@ public:
             Options()->Save();
     }
     int32_t GetSubtitleSetting() override { return Options() ? Options()->m_nSubtitles : 0; }
+    CInputBindings* GetLiveBindings() override
+    {
+        return g_pAppBase ? &g_pAppBase->m_Input.GetBindings(0) : nullptr;
+    }
 
     void SetLoadingMovieFlag(int32_t on) override
     {
@@ -324,8 +332,7 @@ public:
         out.nUnassignedPoints = player->m_nUnassignedPts;
         out.bInCombat = player->m_bInCombat != 0;
         out.bPolymorphed = player->m_bPolymorphed != 0;
-        // Level-ups join with the rules' experience table; until then only unassigned points offer one.
-        out.bCanLevelUp = false;
+        out.bCanLevelUp = player->CanLevelUp();
         out.sModel = CQorString(player->GetBodyModelName().CStr());
         return true;
     }
@@ -382,6 +389,154 @@ public:
             g_pSound->ResumeAll();
     }
     int32_t PlayLoadMovie() override { return Campaign() ? Campaign()->PlayPendingLoadMovie() : -1; }
+    CQorString UpdateMRUSaveGame() override
+    {
+        if (!Campaign())
+            return CQorString();
+        Campaign()->UpdateMRUSaveGame(nullptr);
+        return Campaign()->m_sMRUSaveName;
+    }
+    int32_t GetDeathMessageStrRef() override { return Campaign() ? Campaign()->m_nDeathMessageStrRef : -1; }
+    // ---- The option pages
+    COptionSettings GetOptionSettings() override
+    {
+        COptionSettings out;
+        if (CGameOptions* options = Options())
+        {
+            out.nEffectsVolume = int32_t(options->m_nEffectsVolume);
+            out.nMusicVolume = int32_t(options->m_nMusicVolume);
+            out.nMovieVolume = int32_t(options->m_nMovieVolume);
+            out.nVoiceVolume = int32_t(options->m_nVoiceVolume);
+            out.fBrightness = options->m_fBrightness;
+            out.nCombatDifficulty = options->m_nCombatDifficulty;
+            out.nMinigameDifficulty = options->m_nMinigameDifficulty;
+            out.nSubtitles = options->m_nSubtitles;
+            out.bRumble = options->m_bRumble;
+            out.bGore = options->m_bGore;
+        }
+        return out;
+    }
+    void SetOptionVolumes(int32_t effects, int32_t music, int32_t movie, int32_t voice) override
+    {
+        if (CGameOptions* options = Options())
+        {
+            options->m_nEffectsVolume = uint32_t(effects);
+            options->m_nMusicVolume = uint32_t(music);
+            options->m_nMovieVolume = uint32_t(movie);
+            options->m_nVoiceVolume = uint32_t(voice);
+        }
+    }
+    void SetOptionBrightness(float brightness) override
+    {
+        if (Options())
+            Options()->m_fBrightness = brightness;
+    }
+    void SetOptionFeedback(int32_t rumble, int32_t gore, int32_t subtitles) override
+    {
+        if (CGameOptions* options = Options())
+        {
+            options->m_bRumble = rumble;
+            options->m_bGore = gore;
+            options->m_nSubtitles = subtitles;
+        }
+    }
+    void SetCombatDifficulty(int32_t value) override
+    {
+        if (Options())
+            Options()->SetCombatDifficulty(value);
+    }
+    void SetMinigameDifficulty(int32_t value) override
+    {
+        if (Options())
+            Options()->SetMinigameDifficulty(value);
+    }
+    void SetMinCombatDifficulty(int32_t value) override
+    {
+        if (Campaign())
+            Campaign()->SetMinCombatDifficulty(uint32_t(value));
+    }
+    bool IsVeskMasterGame() override { return g_pAppBase && g_pAppBase->m_bDifficulty3; }
+    void GetInputOptions(int32_t out[7]) override
+    {
+        if (!g_pAppBase)
+            return CFrontEndHost::GetInputOptions(out);
+        const CInputBindings& bindings = g_pAppBase->m_Input.GetBindings(0);
+        for (int i = 0; i < CInputBindings::kOptionCount; ++i)
+            out[i] = bindings.GetInputOption(i);
+    }
+    void ApplyInputOptions(const int32_t values[7]) override
+    {
+        if (!g_pAppBase)
+            return CFrontEndHost::ApplyInputOptions(values);
+        CInputBindings& bindings = g_pAppBase->m_Input.GetBindings(0);
+        for (int i = 0; i < CInputBindings::kOptionCount; ++i)
+            bindings.SetInputOption(i, values[i]);
+        bindings.Save();
+    }
+    void SetPlayerCameraOption(int32_t value) override
+    {
+        CPlayerCreature* player = Campaign() ? Campaign()->GetPlayerCreature() : nullptr;
+        if (player && player->m_pCameraManager)
+            if (CBehaviorPlayerCamera* camera = player->m_pCameraManager->GetPlayerCamera())
+                camera->SetFollowOption(float(value));
+    }
+    void FlushGuiInput() override
+    {
+        if (!g_pAppBase)
+            return;
+        g_pAppBase->m_Input.GetGUIInput(-1);
+        g_pAppBase->m_Input.GetGUIInput(-1);
+    }
+    void SetSoundVolume(int32_t channel, float volume) override
+    {
+        if (!g_pSound)
+            return;
+        switch (channel)
+        {
+        case kSoundEffects:
+            g_pSound->SetEffectsVolume(volume);
+            break;
+        case kSoundMusic:
+            g_pSound->SetMusicVolume(volume);
+            break;
+        case kSoundSlider:
+            g_pSound->SetSliderVolume(volume);
+            break;
+        case kSoundDialog:
+            g_pSound->SetDialogVolume(volume);
+            break;
+        default:
+            break;
+        }
+    }
+    bool IsEnviroFX() override { return g_pSound ? g_pSound->IsEnviroFX() : CFrontEndHost::IsEnviroFX(); }
+    void SetEnviroFX(bool on) override
+    {
+        if (g_pSound)
+            g_pSound->SetEnviroFX(on);
+        CFrontEndHost::SetEnviroFX(on);
+    }
+    void PostReturnRequest(int32_t loadScreenRow, int32_t hintStrRef, bool toMiniGameList) override
+    {
+        if (!g_pAppBase)
+            return;
+        auto* request = new CAppRequest(CAppRequest::kReturn);
+        request->m_nLoadScreenRow = loadScreenRow;
+        request->m_nLoadHintStrRef = hintStrRef;
+        request->m_bToMiniGameList = toMiniGameList ? 1 : 0;
+        g_pAppBase->SetPendingRequest(request);
+    }
+    bool HasMiniGameMission() override { return Campaign() && Campaign()->GetMiniGame(); }
+    bool IsMiniGameEndFlagSet() override
+    {
+        // Flag B marks a mission chosen from the minigame list, where quitting returns.
+        return Campaign() && Campaign()->GetMiniGame() && Campaign()->GetMiniGame()->GetFlagB() != 0;
+    }
+    void MarkMiniGameQuitting() override
+    {
+        if (Campaign() && Campaign()->GetMiniGame())
+            Campaign()->GetMiniGame()->m_bQuitting = 1;
+    }
 
 private:
     static CGameOptions* Options() { return g_pAppBase ? g_pAppBase->m_pOptions : nullptr; }

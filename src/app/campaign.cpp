@@ -995,6 +995,18 @@ const CConvHistEntry* CCampaign::GetConversationHistoryLine(int32_t line) const
     return m_aConvHistory[int32_t((m_nConvHistoryStart + uint32_t(line)) % uint32_t(count))];
 }
 
+bool CCampaign::GetMessageLogRecord(int32_t slot, CQorLocString& speaker, CQorLocString& line,
+                                    CResRef& soundBank) const
+{
+    if (slot < 0 || slot >= m_aConvHistory.GetCount() || !m_aConvHistory[slot])
+        return false;
+    const CConvHistEntry* entry = m_aConvHistory[slot];
+    speaker = entry->m_Speaker;
+    line = entry->m_Text;
+    soundBank = entry->m_SoundBank;
+    return true;
+}
+
 // ---- Effects -------------------------------------------------------------------------------------------
 
 CGameEffect* CCampaign::CreateGameEffect(int32_t row, int32_t value) const

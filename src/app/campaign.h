@@ -289,6 +289,10 @@ public:
     const CConvHistEntry* GetConversationHistoryLine(int32_t line) const;
     // The entry that holds the oldest line once the history is full.
     uint32_t GetConversationHistoryStart() const { return m_nConvHistoryStart; }
+    int32_t GetMessageLogCount() const override { return GetConversationHistoryCount(); }
+    int32_t GetMessageLogStart() const override { return int32_t(m_nConvHistoryStart); }
+    bool GetMessageLogRecord(int32_t slot, CQorLocString& speaker, CQorLocString& line,
+                             CResRef& soundBank) const override;
 
     // ---- Effects
     // -------------------------------------------------------------------------------------------
@@ -410,6 +414,7 @@ public:
     void SetCameraFlags(uint32_t flags) override { m_nCameraFlags = flags; }
     void SetPendingScript(const CResRef& script) override { m_PendingScript = script; }
     void SetCampaignValue(int32_t value) override { m_nCampaignValue = value; }
+    int32_t GetCampaignValue() const override { return m_nCampaignValue; }
 
     // ---- Per frame
     // -----------------------------------------------------------------------------------------

@@ -107,6 +107,8 @@ public:
     int32_t RecordUnlock(int32_t value);
     // The list of collected items is the "Unlocked" list.
     int32_t AddCollectedItem(int32_t number) override { return RecordUnlock(number); }
+    int32_t GetMiniMapMode() const override { return m_nMiniMapMode; }
+    void SetMiniMapMode(int32_t mode) override { m_nMiniMapMode = mode; }
     int32_t GetUnlocked(int32_t index) const { return index >= 0 && index < kUnlockedCount ? m_aUnlocked[index] : -1; }
     int32_t GetSpecial(int32_t index) const { return index >= 0 && index < kSpecialCount ? m_aSpecial[index] : -1; }
     void SetSpecial(int32_t index, int32_t value)

@@ -221,6 +221,11 @@ CQorString CApplicationInterface::GetWorldMapDestination() const
     return CQorString(m_App.GetWorldMapDestination());
 }
 
+void CApplicationInterface::SetWorldMapDestination(const CQorString& name)
+{
+    m_App.SetWorldMapDestination(name);
+}
+
 void CApplicationInterface::SetFadeColour(const Vector& colour, float alpha)
 {
     m_App.SetFadeColour(colour, alpha);

@@ -134,6 +134,7 @@ public:
     void SetCommandLock(int32_t locked) override;
     void SetScreenFilter(int32_t on) override;
     CQorString GetWorldMapDestination() const override;
+    void SetWorldMapDestination(const CQorString& name) override;
     CQorMoviePlayer* GetMoviePlayer() const override;
     void RequestPause(int32_t pause, int32_t showMenu) override;
     void LaunchMiniGameMission(int32_t mission, const CQorString& first, const CQorString& second, int32_t weapon1,

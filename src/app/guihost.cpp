@@ -115,6 +115,17 @@ public:
         return std::make_unique<CMenuResourcesToken>(mode);
     }
     int32_t GetPlayerAmuletValue() override { return Player() ? Player()->GetGemHolder().GetType() : 0; }
+    int32_t GetPaused() override { return g_pAppBase ? g_pAppBase->m_bPaused : 0; }
+    void SetPaused(int32_t paused) override
+    {
+        if (g_pAppBase)
+            g_pAppBase->SetPaused(paused, 0);
+    }
+    void ResetActivePort() override
+    {
+        if (g_pAppBase)
+            g_pAppBase->m_Input.ResetActivePort(0, 0);
+    }
     void StartMiniGameEncounter(int32_t, const char*, const char*) override {}
     void RetryAreaTransition(uint32_t) override {}
     void SetPendingAreaNames(const char* area, const char* waypoint) override

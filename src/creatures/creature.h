@@ -262,6 +262,7 @@ public:
     void FillFocus() { RefillFocus(); }
     // The focus meter's current value.
     float GetFocus() const { return m_FocusMeter.GetCurrent(); }
+    float GetFocusMaximum() const { return m_FocusMeter.GetMaximum(); }
     // Raises the focus meter's capacity and current value by the amount, its threshold effects applied;
     // nothing inside an active combat area.
     void AddFocus(float amount);
@@ -1328,6 +1329,18 @@ public:
     // Applies to `style` the upgrades chosen in `saved` that it lacks, in level and choice order; its
     // level grows by their number and it takes the saved choices.
     void ApplyLevelUpRows(CStyleDescriptor& style, const CStyleData& saved, const C2DA& table);
+    // The level-up screen's confirmation: the options chosen in `working` that `style` lacks are applied
+    // from the style's level table, its level grows by their number and it takes the working choices.
+    // `spent` (the points the screen used) is the caller's to book.
+    void ApplyStyleUpgrades(CStyleDescriptor& style, const CStyleData& working, const C2DA& table, int32_t spent)
+    {
+        (void)spent;
+        ApplyLevelUpRows(style, working, table);
+    }
+    // The level table of a style: the worksheet its style-file row names when the 2DA manager may read
+    // workbooks and the row asks for one ("UseExcel"), else the 2DA its "LevelUp2DA" names. An empty table
+    // when neither loads.
+    static std::unique_ptr<C2DA> LoadStyleLevelUpTable(int32_t styleId);
     // One upgrade of the advancement table: its flags, names and weapon go into the style, its effects
     // onto the creature.
     void ApplyStyleAdvancement(CStyleDescriptor& style, int32_t row);

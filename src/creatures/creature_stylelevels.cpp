@@ -45,9 +45,9 @@ bool StyleLevelExcelAllowed()
     return pManager != nullptr && pManager->GetUseExcel() != 0;
 }
 
-// The level-up table of a style: the worksheet its index row names when workbooks may be read and the row
-// asks for one, else the 2DA it names. Empty when neither loads.
-std::unique_ptr<C2DA> LoadStyleLevelUpTable(int32_t styleId)
+} // namespace
+
+std::unique_ptr<C2DA> CCreature::LoadStyleLevelUpTable(int32_t styleId)
 {
     int32_t indexRow = -1;
     const C2DA* pStyles = LevelRulesTable(kLevelStyleTable);
@@ -83,7 +83,6 @@ std::unique_ptr<C2DA> LoadStyleLevelUpTable(int32_t styleId)
     }
     return pNamed;
 }
-} // namespace
 
 void CCreature::InitStyles()
 {

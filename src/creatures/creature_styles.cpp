@@ -282,6 +282,8 @@ void CCreature::EndTemporaryStyle(int32_t index)
     m_nTempStyleUses = 0;
     if (CGuiPanelManager* pGui = GameObjectServices::GetGuiManager())
         pGui->DeletePanel(kPanelImprovWeapon);
+    if (AsPlayerCreature() != nullptr)
+        GetInGamePanels().SetHudImprovisedWeapon(0);
     if (index >= 0 && size_t(index) < m_lstStyles.size() && m_lstStyles[size_t(index)] != nullptr)
     {
         m_lstStyles[size_t(index)]->Disable();

@@ -26,4 +26,5 @@ void CPlayerCreature::SelectStyleIndex(int32_t index, int32_t row, int32_t flag)
     const CStyleDescriptor& style = *m_lstStyles[size_t(index)];
     GetInGamePanels().SetupImprovWeapon(*pPanel, CResRef(style.m_sIconRef.CStr()), style.m_nNameRef,
                                         m_nTempStyleUses);
+    GetInGamePanels().SetHudImprovisedWeapon(1);
 }

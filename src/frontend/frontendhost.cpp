@@ -38,3 +38,30 @@ int32_t CFrontEndHost::GetStyleDescStrRef(int32_t style)
 {
     return StyleCell(style, 2);
 }
+
+void CFrontEndHost::SetOptionVolumes(int32_t effects, int32_t music, int32_t movie, int32_t voice)
+{
+    m_Options.nEffectsVolume = effects;
+    m_Options.nMusicVolume = music;
+    m_Options.nMovieVolume = movie;
+    m_Options.nVoiceVolume = voice;
+}
+
+void CFrontEndHost::SetOptionFeedback(int32_t rumble, int32_t gore, int32_t subtitles)
+{
+    m_Options.bRumble = rumble;
+    m_Options.bGore = gore;
+    m_Options.nSubtitles = subtitles;
+}
+
+void CFrontEndHost::GetInputOptions(int32_t out[7])
+{
+    for (int i = 0; i < 7; ++i)
+        out[i] = m_aInputOptions[i];
+}
+
+void CFrontEndHost::ApplyInputOptions(const int32_t values[7])
+{
+    for (int i = 0; i < 7; ++i)
+        m_aInputOptions[i] = values[i];
+}

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+class CInputBindings;
+
 // The character a new game starts with, as the character screens hand it to the application.
 struct CNewGameChoice
 {
@@ -66,6 +68,24 @@ struct CMasterSaveValues
     int32_t nOrigAppearance = 0;
 };
 
+// The player's settings that the option pages edit, as the application's options hold them.
+struct COptionSettings
+{
+    // Volumes 0..100.
+    int32_t nEffectsVolume = 80;
+    int32_t nMusicVolume = 80;
+    int32_t nMovieVolume = 80;
+    int32_t nVoiceVolume = 80;
+    // The display gamma exponent the options keep (0.1..3.0).
+    float fBrightness = 1.0f;
+    int32_t nCombatDifficulty = 1;
+    int32_t nMinigameDifficulty = 1;
+    // 0..3.
+    int32_t nSubtitles = 2;
+    int32_t bRumble = 1;
+    int32_t bGore = 0;
+};
+
 // The player as the character record shows it.
 struct CPlayerRecordValues
 {
@@ -110,6 +130,32 @@ public:
     virtual void SetTechHintCounter(int32_t value) {}
     virtual void SaveOptions() {}
     virtual int32_t GetSubtitleSetting() { return 0; }
+
+    // ---- The input bindings of controller port 0: the record the input layer reads every frame (its
+    // device snapshots are that frame's). Null without an input layer.
+    virtual CInputBindings* GetLiveBindings() { return nullptr; }
+
+    // ---- The option pages. By default the values live in m_Options (and the input options in
+    // m_aInputOptions), so the pages also run without a shell.
+    virtual COptionSettings GetOptionSettings() { return m_Options; }
+    virtual void SetOptionVolumes(int32_t effects, int32_t music, int32_t movie, int32_t voice);
+    virtual void SetOptionBrightness(float brightness) { m_Options.fBrightness = brightness; }
+    virtual void SetOptionFeedback(int32_t rumble, int32_t gore, int32_t subtitles);
+    // Through the options' own rules (a combat setting of 3 keeps the previous one in force).
+    virtual void SetCombatDifficulty(int32_t value) { m_Options.nCombatDifficulty = value; }
+    virtual void SetMinigameDifficulty(int32_t value) { m_Options.nMinigameDifficulty = value; }
+    // The campaign keeps the lowest combat difficulty used.
+    virtual void SetMinCombatDifficulty(int32_t value) {}
+    // The running game was started (or loaded) at the fourth combat difficulty.
+    virtual bool IsVeskMasterGame() { return false; }
+    // The seven input options of the port-0 bindings.
+    virtual void GetInputOptions(int32_t out[7]);
+    // Copies the seven values into the port-0 bindings and saves the bindings.
+    virtual void ApplyInputOptions(const int32_t values[7]);
+    // The current behaviour of the player's camera takes the camera option; nothing without a player.
+    virtual void SetPlayerCameraOption(int32_t value) {}
+    // Reads the GUI input of every port twice, dropping what was pressed meanwhile.
+    virtual void FlushGuiInput() {}
 
     // ---- The loading frame and the loading movie
     // While set, a loading frame without its force argument draws nothing.
@@ -170,6 +216,11 @@ public:
     virtual void ResumeAllSounds() {}
     // The campaign's load movie for the next load; -1 none.
     virtual int32_t PlayLoadMovie() { return -1; }
+    // Lets the campaign check its most recently used save (finding another when it is gone) and gives its
+    // name; empty when there is no save.
+    virtual CQorString UpdateMRUSaveGame() { return CQorString(); }
+    // The string shown on the player-death panel; -1 when the campaign holds none.
+    virtual int32_t GetDeathMessageStrRef() { return -1; }
 
     // ---- The minigame
     virtual bool IsMiniGameUnlocked(int32_t group) { return false; }
@@ -204,15 +255,40 @@ public:
     virtual void UpdateMusic() {}
     // Pauses the sound effects, not the music.
     virtual void PauseEffects() {}
+    // The sound layer's volumes, 0..1, by channel.
+    enum ESoundChannel : int32_t
+    {
+        kSoundEffects = 0,
+        kSoundMusic = 1,
+        kSoundSlider = 2,
+        kSoundDialog = 3,
+    };
+    virtual void SetSoundVolume(int32_t channel, float volume) {}
+    // The sound layer's environment-effects switch.
+    virtual bool IsEnviroFX() { return m_bEnviroFX != 0; }
+    virtual void SetEnviroFX(bool on) { m_bEnviroFX = on ? 1 : 0; }
 
     // ---- Requests to the application, carried out at the end of the frame
     virtual void PostQuitRequest() {}
     virtual void PostNewGameRequest(const CNewGameChoice& choice) {}
     virtual void PostLoadRequest(const CLoadChoice& choice) {}
+    // Back to the menus with the loading screen's background row and hint; to the minigame list instead of
+    // the main menu when asked.
+    virtual void PostReturnRequest(int32_t loadScreenRow, int32_t hintStrRef, bool toMiniGameList) {}
+
+    // ---- The minigame mission the campaign runs
+    virtual bool HasMiniGameMission() { return false; }
+    // Set when the mission came from the minigame list: quitting returns there.
+    virtual bool IsMiniGameEndFlagSet() { return false; }
+    // The player quits during the mission; its finish reads the mark.
+    virtual void MarkMiniGameQuitting() {}
 
     int32_t m_nLastMenuSelection = -1;
     int32_t m_bFrontEndIdle = 0;
     int32_t m_bFrontEndMovie = 0;
+    COptionSettings m_Options;
+    int32_t m_aInputOptions[7] = {0, 5, 5, 0, 2, 0, 0};
+    int32_t m_bEnviroFX = 1;
 };
 
 // The installed host, or a default one (never null).

@@ -1,10 +1,16 @@
 #include "frontend/frontendpanels.h"
 
+#include "frontend/panelcharprogress.h"
 #include "frontend/panelcharrecord.h"
 #include "frontend/panelcharselect.h"
+#include "frontend/panelcontconfig.h"
+#include "frontend/panelconvstats.h"
 #include "frontend/panelcustomstats.h"
 #include "frontend/panelcustomstyle.h"
+#include "frontend/panelcustomvideo.h"
+#include "frontend/panelkbmsconfig.h"
 #include "frontend/panellegal.h"
+#include "frontend/panellevelup.h"
 #include "frontend/panelloadgame.h"
 #include "frontend/panelloadingscreen.h"
 #include "frontend/panelmaster.h"
@@ -12,6 +18,13 @@
 #include "frontend/panelmgspecialselect.h"
 #include "frontend/panelminigame.h"
 #include "frontend/panelmodelview.h"
+#include "frontend/paneloptaudio.h"
+#include "frontend/paneloptbright.h"
+#include "frontend/paneloptcont.h"
+#include "frontend/paneloptdiff.h"
+#include "frontend/paneloptfeed.h"
+#include "frontend/paneloptions.h"
+#include "frontend/panelplayerdeath.h"
 #include "frontend/panelsavegame.h"
 #include "gui/panelfactory.h"
 
@@ -32,4 +45,17 @@ void RegisterFrontEndPanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelCharacterSelect, MakePanel<CPanelCharSelect>);
     factory.RegisterMaker(kPanelCharacterSummary, MakePanel<CPanelCharSummary>);
     factory.RegisterMaker(kPanelCharRecord, MakePanel<CPanelCharRecord>);
+    factory.RegisterMaker(kPanelKeyBindings, MakePanel<CPanelKbmsConfig>);
+    factory.RegisterMaker(kPanelControllerBindings, MakePanel<CPanelContConfig>);
+    factory.RegisterMaker(kPanelCustomVideo, MakePanel<CPanelCustomVideo>);
+    factory.RegisterMaker(kPanelOptions, MakePanel<CPanelOptions>);
+    factory.RegisterMaker(CPanelOptions::kPanelAudio, MakePanel<CPanelOptAudio>);
+    factory.RegisterMaker(CPanelOptions::kPanelBrightness, MakePanel<CPanelOptBright>);
+    factory.RegisterMaker(CPanelOptions::kPanelDifficulty, MakePanel<CPanelOptDiff>);
+    factory.RegisterMaker(CPanelOptions::kPanelFeedback, MakePanel<CPanelOptFeed>);
+    factory.RegisterMaker(CPanelOptions::kPanelControls, MakePanel<CPanelOptCont>);
+    factory.RegisterMaker(CPanelPlayerDeath::kPanelType, MakePanel<CPanelPlayerDeath>);
+    factory.RegisterMaker(CPanelConvStats::kPanelType, MakePanel<CPanelConvStats>);
+    factory.RegisterMaker(CPanelLevelUp::kPanelType, MakePanel<CPanelLevelUp>);
+    factory.RegisterMaker(CPanelCharProgress::kPanelType, MakePanel<CPanelCharProgress>);
 }

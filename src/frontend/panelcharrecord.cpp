@@ -1,5 +1,6 @@
 #include "frontend/panelcharrecord.h"
 
+#include "base/tlkformat.h"
 #include "frontend/masteralignment.h"
 #include "frontend/panelmodelview.h"
 #include "gui/guimanager.h"
@@ -202,8 +203,12 @@ void CPanelCharRecord::FillTexts()
     const int64_t width = int64_t(span.nTo) - int64_t(span.nFrom);
     m_LevelProgress.SetMaxValue(int32_t(std::clamp<int64_t>(width, 0, INT32_MAX)));
     m_LevelProgress.SetValue(int32_t(std::clamp<int64_t>(into, 0, INT32_MAX)));
-    const int64_t values[2] = {into, width};
-    m_LabelLevelCurrent.GetText().SetText(FormatTalkTextWithInts(FetchTalkText(kLevelFormatStrRef), values, 2));
+    // The talk table's text is data: it is checked against the two numbers, and printed as it stands when
+    // it asks for anything else.
+    const CQorString format = FetchTalkText(kLevelFormatStrRef);
+    CQorString shown;
+    TlkFormat(shown, format.IsEmpty() ? "" : format.CStr(), into, width);
+    m_LabelLevelCurrent.GetText().SetText(shown);
     const CGuiRect bar = m_LevelProgress.GetExtent();
     const CGuiRect own = m_LabelLevelCurrent.GetExtent();
     m_LabelLevelCurrent.SetExtent(CGuiRect{bar.left + 10, bar.top, own.width, own.height});

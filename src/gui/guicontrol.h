@@ -36,6 +36,8 @@ public:
         kClickable = 0x08,
         kFocusOnHover = 0x10,
         kFocusOnClick = 0x20,
+        // A dimmed button that ignores its activation (5, 9 and 41); focus still moves onto it.
+        kDisabled = 0x40,
     };
 
     CGuiControl();
@@ -82,6 +84,8 @@ public:
     bool IsVisible() const { return (m_nFlags & kVisible) != 0; }
     void SetVisible(bool visible) { SetFlag(kVisible, visible); }
     bool IsHilit() const { return (m_nFlags & kHilit) != 0; }
+    bool IsDisabled() const { return (m_nFlags & kDisabled) != 0; }
+    void SetDisabled(bool disabled) { SetFlag(kDisabled, disabled); }
     int32_t GetId() const { return m_nId; }
     void SetId(int32_t id) { m_nId = id; }
     int32_t GetLastEvent() const { return m_nLastEvent; }

@@ -1,5 +1,6 @@
 #include "gui/guidraw.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -67,6 +68,28 @@ std::vector<std::vector<int32_t>> Paragraphs(const std::string& text)
 }
 
 } // namespace
+
+CGuiMemoryPixelTexture::CGuiMemoryPixelTexture(int32_t width, int32_t height)
+    : m_nWidth(width < 1 ? 0 : width), m_nHeight(height < 1 ? 0 : height),
+      m_aTexels(size_t(m_nWidth) * size_t(m_nHeight), uint16_t(0xFFFF))
+{
+}
+
+void CGuiMemoryPixelTexture::WriteBits(const uint32_t* const* rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    ++m_nWrites;
+    for (int32_t i = std::max(y0, 0); i < std::min(y1, m_nHeight); ++i)
+        for (int32_t j = std::max(x0, 0); j < std::min(x1, m_nWidth); ++j)
+            m_aTexels[size_t(i) * size_t(m_nWidth) + size_t(j)] =
+                (rows[i][j / 32] >> (j % 32)) & 1u ? uint16_t(0) : uint16_t(0xFFFF);
+}
+
+uint16_t CGuiMemoryPixelTexture::GetTexel(int32_t x, int32_t y) const
+{
+    if (x < 0 || y < 0 || x >= m_nWidth || y >= m_nHeight)
+        return 0;
+    return m_aTexels[size_t(y) * size_t(m_nWidth) + size_t(x)];
+}
 
 IGuiDrawBackend& GetGuiDrawBackend()
 {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct CGuiRect
 {
@@ -57,6 +58,42 @@ public:
 };
 
 // A block of text in one font, laid out into lines inside its rectangle.
+// An image the game writes texel by texel from a grid of bits (the minimap's fog of war): a set bit makes
+// its texel clear, a clear bit opaque white, so that a tint colours what is still unset.
+class IGuiPixelTexture : public IGuiTexture
+{
+public:
+    // Rows of bits, bit j % 32 of word j / 32 for texel j of the row; writes [x0, x1) x [y0, y1), cut to the
+    // texture.
+    virtual void WriteBits(const uint32_t* const* rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1) = 0;
+};
+
+// A pixel texture kept in memory only: what backends without a device hand out, and what tests read back.
+class CGuiMemoryPixelTexture : public IGuiPixelTexture
+{
+public:
+    CGuiMemoryPixelTexture(int32_t width, int32_t height);
+    int32_t GetWidth() override { return m_nWidth; }
+    int32_t GetHeight() override { return m_nHeight; }
+    void Draw(const CGuiQuad& quad) override
+    {
+        m_LastQuad = quad;
+        ++m_nDraws;
+    }
+    void WriteBits(const uint32_t* const* rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1) override;
+    // 0 clear, 0xFFFF opaque; 0 outside the texture.
+    uint16_t GetTexel(int32_t x, int32_t y) const;
+
+    CGuiQuad m_LastQuad;
+    int32_t m_nDraws = 0;
+    int32_t m_nWrites = 0;
+
+private:
+    int32_t m_nWidth;
+    int32_t m_nHeight;
+    std::vector<uint16_t> m_aTexels;
+};
+
 class IGuiText
 {
 public:
@@ -82,6 +119,13 @@ public:
     // Null for an empty name.
     virtual std::unique_ptr<IGuiTexture> CreateTexture(const char* name) = 0;
     virtual std::unique_ptr<IGuiText> CreateText(const char* utf8, const char* font, const CGuiColour& colour) = 0;
+    // A pixel texture of the size, all opaque; null for a size below 1.
+    virtual std::unique_ptr<IGuiPixelTexture> CreatePixelTexture(int32_t width, int32_t height)
+    {
+        if (width < 1 || height < 1)
+            return nullptr;
+        return std::make_unique<CGuiMemoryPixelTexture>(width, height);
+    }
     // False and nothing pushed for an empty rectangle; a colour other than (-1, -1, -1) fills it at `alpha`,
     // and `alpha` multiplies everything drawn inside.
     virtual bool PushClipRect(const CGuiRect& rect, const CGuiColour& colour, bool stencil, float alpha) = 0;

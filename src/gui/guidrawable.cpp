@@ -224,6 +224,7 @@ void CGuiBorder::DrawFill(float alpha)
     quad.rect = m_Extent;
     quad.colour = m_Props.m_Colour;
     quad.alpha = alpha;
+    quad.rotation = m_Props.m_fFillRotation;
     const int32_t w = m_pFill->GetWidth();
     const int32_t h = m_pFill->GetHeight();
     switch (m_Props.GetFillStyle())

@@ -94,6 +94,8 @@ struct CGuiBorderProps
     CResRef m_Fill;
     CGuiBorder* m_pOwner = nullptr;
     int32_t m_b6Vertex = 0;
+    // Degrees the fill image is turned by (the maps turn their images and player markers).
+    float m_fFillRotation = 0.0f;
 };
 
 class CGuiBorder : public CGuiDrawable

@@ -6,6 +6,7 @@
 #include "render/dx9state.h"
 #include "render/guioverlay.h"
 #include "render/guitext.h"
+#include "render/guitexture.h"
 #include "render/itexture.h"
 #include "render/material.h"
 #include "render/rendersystem.h"
@@ -105,9 +106,44 @@ private:
     CGuiMetricText m_Metric;
 };
 
+// The fog overlay's texture: a device texture of its own, written from bit rows.
+class CGuiRendererPixelTexture : public IGuiPixelTexture
+{
+public:
+    CGuiRendererPixelTexture(int32_t width, int32_t height) : m_pPixels(CreateGuiPixelTexture())
+    {
+        m_pPixels->Create(width, height);
+    }
+    int32_t GetWidth() override { return m_pPixels->GetPixelWidth(); }
+    int32_t GetHeight() override { return m_pPixels->GetPixelHeight(); }
+    void Draw(const CGuiQuad& quad) override
+    {
+        GuiRect rect;
+        rect.SetRect(quad.rect.left, quad.rect.top, quad.rect.width, quad.rect.height);
+        rect.SetOrientation(uint8_t(quad.flip), quad.rotation, false);
+        const float tint[3] = {quad.colour.r, quad.colour.g, quad.colour.b};
+        rect.SetColour(quad.colour.IsNone() ? nullptr : tint, quad.alpha);
+        FlushGuiQuads(GetGuiBatchAlpha());
+        m_pPixels->DrawGuiRect(rect);
+    }
+    void WriteBits(const uint32_t* const* rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1) override
+    {
+        m_pPixels->WriteBits(rows, x0, y0, x1, y1);
+    }
+
+private:
+    std::unique_ptr<GuiPixelAccess> m_pPixels;
+};
+
 class CGuiRendererBackend : public IGuiDrawBackend
 {
 public:
+    std::unique_ptr<IGuiPixelTexture> CreatePixelTexture(int32_t width, int32_t height) override
+    {
+        if (width < 1 || height < 1)
+            return nullptr;
+        return std::make_unique<CGuiRendererPixelTexture>(width, height);
+    }
     std::unique_ptr<IGuiTexture> CreateTexture(const char* name) override
     {
         if (!name || !*name)

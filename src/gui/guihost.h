@@ -67,6 +67,11 @@ public:
     }
     // The player creature's amulet value (the type of its gem holder); 0 without a player.
     virtual int32_t GetPlayerAmuletValue() { return 0; }
+    // The application's pause state, and setting it without the pause banner.
+    virtual int32_t GetPaused() { return 0; }
+    virtual void SetPaused(int32_t paused) {}
+    // Hands the input back to the first controller port (after the input device was lost).
+    virtual void ResetActivePort() {}
 };
 
 IGuiHost* GetGuiHost();

@@ -163,6 +163,8 @@ void CGuiButton::Initialize(const CGuiRect& rect, const CGuiTextProps& text, con
 
 void CGuiButton::HandleInputEvent(int32_t event, intptr_t value)
 {
+    if (IsDisabled() && (event == 5 || event == 9 || event == 41))
+        return;
     if (value != 0)
     {
         bool activates = event == 5 || event == 41;

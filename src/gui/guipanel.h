@@ -156,6 +156,14 @@ public:
     virtual void SetImprovisedWeapon(int32_t held) {}
     // A panel that opens behind a fade (the in-game tabs) and has not finished opening yet.
     virtual bool IsAwaitingOpen() const { return false; }
+    // The part of the panel that holds its content, relative to the panel; panels that draw a frame or a
+    // margin around their content answer less than their whole extent.
+    virtual CGuiRect GetContentRect() const { return {0, 0, m_Extent.width, m_Extent.height}; }
+    // The floating style selector: the player's style became current (flag 1 also flashes and sounds it),
+    // the quick slots are read again, the chi or focus changed, an improvised weapon is held (1) or not (0).
+    virtual void SetCurrentStyle(int32_t styleId, int32_t flag) {}
+    virtual void RefreshSlots(int32_t flag) {}
+    virtual void OnStatsChanged() {}
 
     // ---- Loading
     void StartLoadFromLayout(const char* resref);

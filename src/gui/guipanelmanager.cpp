@@ -359,6 +359,30 @@ void CGuiPanelManager::SetHolder(EHolder holder, CGuiPanel* panel)
     m_apHolders[holder] = panel;
 }
 
+CGuiPanel* CGuiPanelManager::OpenScoreBoard(int32_t board)
+{
+    CGuiPanel* panel = GetPanelFactory().CreateHeldPanel(this, kHolderScoreBoard, board);
+    if (panel == nullptr)
+        return nullptr;
+    SetHolder(kHolderScoreBoard, panel);
+    AddPanel(panel, kModal, true);
+    panel->SetActive(true);
+    return panel;
+}
+
+CGuiPanel* CGuiPanelManager::OpenStyleLevelUp(CStyleDescriptor* style)
+{
+    CGuiPanel* panel =
+        GetPanelFactory().CreateHeldPanel(this, kHolderStyleLevelUp, reinterpret_cast<intptr_t>(style));
+    if (panel == nullptr)
+        return nullptr;
+    SetHolder(kHolderStyleLevelUp, panel);
+    AddPanel(panel, kModal, true);
+    panel->SetGuiInput(1);
+    panel->SetActive(panel->IsVisible());
+    return panel;
+}
+
 void CGuiPanelManager::DestroyPanels()
 {
     for (EHolder holder : {kHolderKeyboard, kHolderStyleScreen, kHolderFloatStyle, kHolderStyleLevelUp,

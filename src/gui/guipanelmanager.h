@@ -12,6 +12,7 @@
 #include "gui/guimanager.h"
 #include "gui/paneltypes.h"
 
+#include <cstdint>
 #include <memory>
 
 class CGuiHostToken;
@@ -19,6 +20,7 @@ class CPanelCurSelObj;
 class CPanelKeyboard;
 class CPanelScreenFade;
 class CRoom;
+class CStyleDescriptor;
 struct CNarrationPage;
 
 // The HUD-hiding reasons.
@@ -125,6 +127,12 @@ public:
         kHolderCount,
     };
     void SetHolder(EHolder holder, CGuiPanel* panel);
+    // Builds the score-board panel of a board (a row of the score-board table), holds it in the score-board
+    // slot and adds it modal with its open sound; null when no screen registered its maker.
+    CGuiPanel* OpenScoreBoard(int32_t board);
+    // Builds the style level-up screen for one of the player's styles, holds it in the level-up slot, adds
+    // it modal with its open sound and lets it take the GUI input while active.
+    CGuiPanel* OpenStyleLevelUp(CStyleDescriptor* style);
     CGuiPanel* GetHolder(EHolder holder) const { return m_apHolders[holder]; }
     // Empties the holder without deleting its panel (a panel that closes itself, deleted by the closing
     // pass); answers the panel.

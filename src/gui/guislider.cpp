@@ -167,6 +167,16 @@ void CGuiSlider::LoadFromLayout(const CResGFF& gff, const CResStruct* s)
     CGuiSelectable::LoadFromLayout(gff, s);
 }
 
+void CGuiSlider::Initialize(const CGuiRect& rect, CGuiSlider& other)
+{
+    m_Border.CopyProps(other.m_Border.GetProps());
+    m_Hilight.CopyProps(other.m_Hilight.GetProps());
+    m_Thumb.SetExtentAndProps(m_Thumb.GetExtent(), other.m_Thumb.GetProps());
+    m_nMax = other.m_nMax;
+    m_nValue = std::min(m_nValue, m_nMax);
+    SetExtent(rect);
+}
+
 void CGuiSlider::SetMaxValue(int32_t max)
 {
     if (max < 0 || max == m_nMax)

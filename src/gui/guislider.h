@@ -41,6 +41,8 @@ public:
     void HandleInputEvent(int32_t event, intptr_t value) override;
     void LoadFromLayout(const CResGFF& gff, const CResStruct* s) override;
     CGuiSlider* AsSlider() override { return this; }
+    // Takes the other slider's look (frame, hilight, thumb) and maximum in the given rectangle.
+    void Initialize(const CGuiRect& rect, CGuiSlider& other);
 
     void SetMaxValue(int32_t max);
     void SetValue(int32_t value);

@@ -4,9 +4,12 @@
 #include "base/qordebug.h"
 #include "gui/guipanel.h"
 #include "gui/guipanelmanager.h"
+#include "gui/panelareatransition.h"
 #include "gui/panelconfirmation.h"
 #include "gui/panelconvo.h"
 #include "gui/panelfloatingtext.h"
+#include "gui/panelinputpanic.h"
+#include "gui/panelpaused.h"
 #include "gui/panelstatic.h"
 #include "gui/panelsymbols.h"
 
@@ -51,7 +54,9 @@ const Row kRows[] = {
     {23, {"CPanelConvoReply", "kyv_convorep", M, 0}},
     {24, {"CPanelFloatingText", "floatingtext", 0, 0}},
     {25, {"CPanelCollPlot", "kyv_coll_plot", M | I, 0}},
+    {26, {"CPanelStyleInfo", "styleinfo", 0, 0}},
     {27, {"CPanelPcStyles", "kyv_stance", I | D, 45877}},
+    {29, {"CPanelAreaMap", "areamap", 0, 0}},
     {30, {"CPanelAreaMiniMap", "areaminimap", 0, 0}},
     {33, {"CPanelCurSelHench", "kyv_curselhench", 0, 0}},
     {35, {"CPanelCharRecord", "kyv_char_record", D, 125344}},
@@ -60,6 +65,7 @@ const Row kRows[] = {
     {39, {"CPanelFloatingCombat", "kyv_fltingcombat", 0, 0}},
     {43, {"CPanelPcStyleMap", "kyv_stylemap2", M, 0}},
     {44, {"CPanelInGameTabs", "kyv_ingametabs", M | C | I | D, 0}},
+    {47, {"CPanelCollPlot", "kyv_coll_plot", M | I, 0}},
     {48, {"CPanelStore", "kyv_store", M | C | I | SC | D, 0}},
     {49, {"CPanelWorldMap", "kyv_worldmap", D, 107172}},
     {55, {"CPanelAmuletInventory", "kyv_amuletinv", D, 0}},
@@ -81,7 +87,9 @@ const Row kRows[] = {
     {79, {"CPanelFocusMode", "e3focusmode", 0, 107590}},
     {80, {"CPanelTutorial", "tutorial", M | I, 0}},
     {81, {"CPanelStyleQuick", "kyv_stylequick", M | I, 0}},
+    {82, {"CPanelStyleMapPick", "stylemap", M, 0}},
     {83, {"CPanelHenchmen", "kyv_henchmen", D, 0}},
+    {84, {"CPanelSelectArea", "selectarea", M, 0}},
     {85, {"CPanelStatic", "staticpanel", 0, 0}},
     {87, {"CPanelMGSpecialSelect", "kyv_mgspsel", I, 0}},
     {88, {"CPanelStyleFlash", "styleflash", 0, 0}},
@@ -90,6 +98,7 @@ const Row kRows[] = {
     {91, {"CPanelKbmsConfig", "kyv_kbms_cfg", M, 0}},
     {92, {"CPanelTextTwoImage", "kyv_texttwoimage", 0, 0}},
     {93, {"CPanelCutSkip", "cut_skip", 0, 0}},
+    {94, {"CPanelFocusStat", "focusstat", M, 0}},
     {95, {"CPanelModelView", "kyv_modelview", 0, 0}},
     {96, {"CPanelCustomStats", "kyv_customstats", M, 0}},
     {97, {"CPanelCustomStyle", "kyv_char_style", M, 0}},
@@ -97,6 +106,7 @@ const Row kRows[] = {
     {99, {"CPanelLegal", "esrb", M, 0}},
     {100, {"CPanelMapLegend", "kyv_maplegend", M, 0}},
     {101, {"CPanelFreeTargetMode", "FreeTargetMode", 0, 0}},
+    {102, {"CPanelHenchMode", "henchmode", M, 0}},
     {103, {"CPanelHideLoad", "hideload", M | D, 0}},
     {104, {"CPanelMGDeath", "kyv_mgdeath", M, 0}},
     {105, {"CPanelCustomVideo", "kyv_opt_video", M | I, 0}},
@@ -150,6 +160,21 @@ bool CPanelFactory::HasMaker(int32_t type) const
     return IsPanelTableType(type) && m_apMakers[type];
 }
 
+bool CPanelFactory::RegisterHeldMaker(int32_t holder, HeldPanelMaker maker)
+{
+    if (holder < 0 || holder >= kMaxHeldMakers)
+        return false;
+    m_apHeldMakers[holder] = maker;
+    return true;
+}
+
+CGuiPanel* CPanelFactory::CreateHeldPanel(CGuiManager* manager, int32_t holder, intptr_t argument)
+{
+    if (holder < 0 || holder >= kMaxHeldMakers || m_apHeldMakers[holder] == nullptr)
+        return nullptr;
+    return m_apHeldMakers[holder](manager, argument);
+}
+
 CGuiPanel* CPanelFactory::CreatePanel(CGuiManager* manager, int32_t type, int32_t flag)
 {
     const CPanelTypeInfo& info = GetPanelTypeInfo(type);
@@ -184,4 +209,7 @@ void RegisterGuiPanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelFloatingText, MakePanel<CPanelFloatingText>);
     factory.RegisterMaker(kPanelStatic, MakePanel<CPanelStatic>);
     factory.RegisterMaker(kPanelSymbols, MakePanel<CPanelSymbols>);
+    factory.RegisterMaker(kPanelPauseBanner, MakePanel<CPanelPaused>);
+    factory.RegisterMaker(kPanelInputPanic, MakePanel<CPanelInputPanic>);
+    factory.RegisterMaker(kPanelAreaTransition, MakePanel<CPanelAreaTransition>);
 }

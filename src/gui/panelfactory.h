@@ -58,8 +58,16 @@ public:
     // (logged once per type); null for a type that builds nothing.
     CGuiPanel* CreatePanel(CGuiManager* manager, int32_t type, int32_t flag);
 
+    // Panels without a type number that the GUI manager holds (its holder slots): each is built for one
+    // argument (a board number, a style record) by the maker its screen registers. Null without a maker.
+    using HeldPanelMaker = CGuiPanel* (*)(CGuiManager* manager, intptr_t argument);
+    static constexpr int32_t kMaxHeldMakers = 16;
+    bool RegisterHeldMaker(int32_t holder, HeldPanelMaker maker);
+    CGuiPanel* CreateHeldPanel(CGuiManager* manager, int32_t holder, intptr_t argument);
+
 private:
     PanelMaker m_apMakers[kPanelTypeLast] = {};
+    HeldPanelMaker m_apHeldMakers[kMaxHeldMakers] = {};
     bool m_abLogged[kPanelTypeLast] = {};
 };
 

@@ -1,23 +1,30 @@
-// CPanelStatic: the static backdrop (panel 85), a full-screen picture chosen at random while the program
-// starts and while a minigame encounter is offered.
-//
-// So far it picks its picture name from the GUI background names and remembers it; drawing the picture
-// joins it with the GUI's drawables.
+// CPanelStatic: the static backdrop (panel 85, layout "staticpanel"), a full-screen picture chosen at random
+// while the program starts. Every picture is shown once before any picture repeats.
 #pragma once
 
 #include "gui/guipanel.h"
 
+#include <cstdint>
+
 class CPanelStatic : public CGuiPanel
 {
 public:
+    static constexpr int32_t kPictureCount = 7;
+    static const char* const kPictures[kPictureCount];
+
     explicit CPanelStatic(CGuiManager* manager);
 
-    // Chooses one of the GUI background pictures at random (the base random generator).
+    // Chooses a picture not shown yet (the base random generator decides which); once all have been
+    // shown, the round starts again.
     void ShowRandomBackground();
     // Applies the chosen picture to the panel again (after a new choice).
     void Refresh();
     int GetRefreshCount() const { return m_nRefreshCount; }
+    // The index of the picture shown last; -1 before the first.
+    int32_t GetShownIndex() const { return m_nShown; }
 
 private:
+    int32_t m_abShown[kPictureCount] = {};
+    int32_t m_nShown = -1;
     int m_nRefreshCount = 0;
 };

@@ -57,6 +57,8 @@ public:
     const CQorString& GetReturnFolder() const { return m_sReturnFolder; }
     // Marked when the mission ends for a relaunch.
     int m_bRelaunching = 0;
+    // Marked when the player quits the mission from the options.
+    int m_bQuitting = 0;
     // The first player ship's position, kept by the ship while it flies (the sound listener follows it).
     bool GetPlayerShipPosition(Vector* position) const
     {

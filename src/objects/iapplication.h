@@ -180,6 +180,9 @@ public:
     virtual CQorMoviePlayer* GetMoviePlayer() const { return nullptr; }
     // The destination the world map chose; empty without an application.
     virtual CQorString GetWorldMapDestination() const { return CQorString(); }
+    // The world map's travel stores its destination here (at most 255 characters kept); nothing without an
+    // application.
+    virtual void SetWorldMapDestination(const CQorString& /*name*/) {}
     // The talk-table string reference of a control or key name; -1 without an application.
     virtual int32_t KeyNameToStrRef(const char* /*name*/) const { return -1; }
 };

@@ -87,6 +87,15 @@ public:
     // Appends a spoken line to the conversation history.
     virtual void AddConversationHistory(const CQorLocString& speaker, const CQorLocString& text,
                                         const CResRef& soundBank) = 0;
+    // The conversation history as the message log reads it: its line count, the slot of its oldest line and
+    // the line in a slot (false for an empty slot or one outside the history).
+    virtual int32_t GetMessageLogCount() const { return 0; }
+    virtual int32_t GetMessageLogStart() const { return 0; }
+    virtual bool GetMessageLogRecord(int32_t /*slot*/, CQorLocString& /*speaker*/, CQorLocString& /*line*/,
+                                     CResRef& /*soundBank*/) const
+    {
+        return false;
+    }
     // A new effect (the caller owns it) from row `row` of the effect-definition table; null for row <= 0.
     virtual CGameEffect* CreateGameEffect(int32_t row, int32_t value) const = 0;
     // Enters (or nests) cutscene mode for the subject; `conversation` also nests the conversation depth
@@ -207,8 +216,9 @@ public:
     // The animated scene parameters: remember their values, or glide every one changed since back to it.
     virtual void RefreshAnimatedParameters() {}
     virtual void AnimateParametersFromCache(float /*duration*/, int32_t /*blendType*/) {}
-    // A campaign value that scripts set and nothing reads.
+    // A campaign value that scripts set; while it is non-zero the style selector plays no switch sound.
     virtual void SetCampaignValue(int32_t /*value*/) {}
+    virtual int32_t GetCampaignValue() const { return 0; }
 
     // ---- Polymorph
     // The player takes the body of henchman `henchman` ("polymorph" row); -1 turns it back. A script command.

@@ -24,6 +24,8 @@ public:
     // Which feedback floating texts show: 0 none, 1 the player's, 2 also the active henchman's, 3 also
     // those of creatures fighting beside the player.
     virtual int32_t GetFloatingTextOption() const { return 1; }
+    // Whether the style flash plays when the player picks a style (at least 1: it plays).
+    virtual int32_t GetStyleFlashOption() const { return 1; }
     // The minigame difficulty setting, and the combat difficulty the difficulty screen put in force (not
     // saved).
     virtual int32_t GetMinigameDifficulty() const { return 1; }
@@ -32,4 +34,7 @@ public:
     virtual int32_t UnlockMiniGame(int32_t /*mission*/) { return 0; }
     // Records a number once in the list of collected items; its slot, -1 when the list is full.
     virtual int32_t AddCollectedItem(int32_t /*number*/) { return -1; }
+    // The minimap's size (0 hidden, 1 small, 2 large), kept across areas and written with the settings.
+    virtual int32_t GetMiniMapMode() const { return 1; }
+    virtual void SetMiniMapMode(int32_t /*mode*/) {}
 };

@@ -5,11 +5,19 @@
 #include "gui/guilabel.h"
 #include "gui/guipanel.h"
 #include "screens/panelimprovweapon.h"
+#include "gui/guipanelmanager.h"
+#include "objects/gameobjectservices.h"
 
 namespace
 {
 IInGamePanels g_DefaultInGamePanels;
 IInGamePanels* g_pInGamePanels = nullptr;
+
+CGuiPanel* HeldStyleSelector()
+{
+    CGuiPanelManager* pGui = GameObjectServices::GetGuiManager();
+    return pGui != nullptr ? pGui->GetHolder(CGuiPanelManager::kHolderFloatStyle) : nullptr;
+}
 } // namespace
 
 void IInGamePanels::SetupImprovWeapon(CGuiPanel& panel, const CResRef& icon, int32_t nameStrRef, int32_t remaining)
@@ -24,9 +32,24 @@ void IInGamePanels::SetImprovWeaponRemaining(CGuiPanel& panel, int32_t value)
         meter->AddRemaining(value);
 }
 
-void IInGamePanels::ShowHudStyle(int32_t /*styleId*/) {}
+// A finished switch shows the style without a flash: a switch the selector started has shown it already.
+void IInGamePanels::ShowHudStyle(int32_t styleId)
+{
+    if (CGuiPanel* pSelector = HeldStyleSelector())
+        pSelector->SetCurrentStyle(styleId, 0);
+}
 
-void IInGamePanels::RefreshHudStyles() {}
+void IInGamePanels::RefreshHudStyles()
+{
+    if (CGuiPanel* pSelector = HeldStyleSelector())
+        pSelector->RefreshSlots(1);
+}
+
+void IInGamePanels::SetHudImprovisedWeapon(int32_t flag)
+{
+    if (CGuiPanel* pSelector = HeldStyleSelector())
+        pSelector->SetImprovisedWeapon(flag);
+}
 
 void IInGamePanels::DisplayLocString(CGuiPanel& panel, const CQorLocString& text)
 {

@@ -8,9 +8,13 @@
 
 namespace
 {
-// The index that tells the panel no companion is selected, and how long it takes to fade.
+// The index that tells the panel no companion is selected; the fades wait a second and take two.
 constexpr int32_t kNoShownHenchman = 255;
-constexpr float kFadeOutSeconds = 0.5f;
+constexpr float kHenchFadeDelay = 1.0f;
+constexpr float kHenchFadeSeconds = 2.0f;
+constexpr float kHenchFadeStep = 0.025f;
+// The bar's fill does not pulse.
+constexpr int32_t kHenchFillPulseBit = 0x20;
 } // namespace
 
 CPanelCurSelHench::CPanelCurSelHench(CGuiManager* manager) : CGuiPanel(manager)
@@ -21,8 +25,11 @@ CPanelCurSelHench::CPanelCurSelHench(CGuiManager* manager) : CGuiPanel(manager)
     LoadControl(&m_Health, "PBHealth", true);
     LoadControl(&m_Dead, "lDead", true);
     LoadControl(&m_StatusList, "lbStatus", true);
+    m_Health.GetProgressBorder().GetProps().m_nStyle &= ~kHenchFillPulseBit;
     EndLoadFromLayout();
     m_Dead.SetExtent(m_Portrait.GetExtent());
+    m_Portrait.GetText().SetText(CQorString());
+    SetAlpha(0.0f);
     m_Dead.SetVisible(false);
 }
 
@@ -35,17 +42,24 @@ void CPanelCurSelHench::ShowHenchman(int32_t index, const CQorString& name, cons
 {
     m_nShown = index;
     if (index == kNoShownHenchman)
+    {
+        GetScheduler().AddAlphaFade(GetAlpha(), 0.0f, kHenchFadeStep, kHenchFadeSeconds, kHenchFadeDelay, 0);
         return;
+    }
     m_sName = name;
-    m_Portrait.GetBorder().GetProps().SetFillImage(portrait.CStr());
-    SetAlpha(1.0f);
+    SetAlpha(0.0f);
+    // A companion without a name stays transparent.
+    if (!name.IsEmpty())
+        GetScheduler().AddAlphaFade(0.0f, 1.0f, kHenchFadeStep, kHenchFadeSeconds, kHenchFadeDelay, 1);
+    if (GameObjectServices::GetPlayerCreature() == nullptr)
+        SetActive(false);
+    else
+        m_Portrait.GetBorder().GetProps().SetFillImage(portrait.CStr());
 }
 
 void CPanelCurSelHench::Update(float frameTime)
 {
     CGuiPanel::Update(frameTime);
-    if (m_nShown == kNoShownHenchman && GetAlpha() > 0.0f)
-        SetAlpha(std::max(0.0f, GetAlpha() - frameTime / kFadeOutSeconds));
     CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
     if (pPlayer == nullptr)
         return;
@@ -79,6 +93,7 @@ void CPanelCurSelHench::SetStatusList(const std::vector<int32_t>& strRefs)
         else
             line->Initialize(rect, CGuiTextProps(), CGuiBorderProps());
         line->GetText().SetStrRef(strRef);
+        line->SetExtent({rect.left, rect.top, rect.width, std::max(1, line->GetText().GetTextHeight(rect.width))});
         controls.push_back(line.get());
         m_aLines.push_back(std::move(line));
     }

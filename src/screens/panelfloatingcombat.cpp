@@ -2,6 +2,8 @@
 
 #include "creatures/playercreature.h"
 #include "gui/guihost.h"
+#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
 #include "objects/gameobjectservices.h"
 
 #include <algorithm>
@@ -233,6 +235,12 @@ void CPanelFloatingCombat::Update(float frameTime)
 
     if (changed && g_Hooks.statsChanged)
         g_Hooks.statsChanged();
+    else if (changed)
+    {
+        CGuiPanelManager* panels = PanelsOf(this);
+        if (CGuiPanel* selector = panels != nullptr ? panels->GetHolder(CGuiPanelManager::kHolderFloatStyle) : nullptr)
+            selector->OnStatsChanged();
+    }
 }
 
 void CPanelFloatingCombat::UpdateTimer(float frameTime)

@@ -38,7 +38,7 @@ struct FloatingCombatHooks
     float (*gameFrameSeconds)() = nullptr;
     // The active area scene's secondary time scale.
     float (*timeScale)() = nullptr;
-    // The floating style selector's stats-changed operation, when the selector exists.
+    // Called when a bar changed; without it the floating style selector the GUI manager holds is told.
     void (*statsChanged)() = nullptr;
 };
 void InstallFloatingCombatHooks(const FloatingCombatHooks& hooks);

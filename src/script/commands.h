@@ -78,6 +78,9 @@ void InstallCampaignCommands(CScriptCommandTable& table);
 // GUI panels and screens, stores, custom tokens and the campaign camera.
 void InstallGuiCommands(CScriptCommandTable& table);
 
+// Score boards: adding a score, asking its rank, clearing a board and showing it.
+void InstallScoreBoardCommands(CScriptCommandTable& table);
+
 // Stores: opening one and the prices of its goods.
 void InstallStoreCommands(CScriptCommandTable& table);
 

@@ -15,6 +15,8 @@
 #include "combat/styletable.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
+#include "gui/guipanel.h"
+#include "gui/guipanelmanager.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject.h"
 #include "objects/gameobject_ai.h"
@@ -1177,6 +1179,12 @@ int32_t ExecuteCommandAddCreatureStyle(CVirtualMachineCommands& commands, int32_
     if (slot < 0)
         return result;
     pPlayer->m_aStyleMap[slot] = uint32_t(style);
+    // The stances screen, when open, shows the new slot.
+    if (CGuiPanelManager* pGui = GameObjectServices::GetGuiManager())
+    {
+        if (CGuiPanel* pStances = pGui->GetPanel(kPanelStyles))
+            pStances->RefreshSlots(1);
+    }
     return result;
 }
 

@@ -22,8 +22,6 @@
 #include "screens/panelareaminimap.h"
 #include "screens/panelfloatingcombat.h"
 #include "screens/panelingametabs.h"
-#include "screens/panelscoreboard.h"
-#include "screens/scoreboard.h"
 #include "script/virtualmachinecommands.h"
 #include "story/timedmessagequeue.h"
 #include "story/tutoriallist.h"
@@ -168,11 +166,7 @@ enum : int32_t
     CMD_END_GAME_WITH_MOVIE = 564,
     CMD_OPEN_IN_GAME_TAB_BY_KEY = 752,
     CMD_QUEUE_CHAPTER_NARRATION_PAGE = 900,
-    CMD_SHOW_SCORE_BOARD = 897,
-    CMD_ADD_SCORE = 899,
-    CMD_GET_SCORE_RANK = 898,
     CMD_SET_FLOATIES_VISIBLE = 933,
-    CMD_RESET_SCORE_BOARD = 934,
     CMD_OPEN_FEEDBACK_TAB = 943,
     CMD_SET_MINI_MAP_MODE = 1012,
     CMD_SELECT_IN_GAME_TAB = 1025,
@@ -180,8 +174,6 @@ enum : int32_t
 
 // The panel that shows a script's message (the one an area transition's text uses).
 constexpr int32_t kMessagePanel = kPanelAreaTransition;
-// The score boards' table: row = board, column 1 = the board's name.
-constexpr int32_t kScoreBoardTable = 30;
 // The tabs that scripts select by number 0-8, as the panel types of their keys.
 constexpr int32_t kInGameTabKeys[] = {35, 19, 27, 83, 55, 49, 4, 3, 8};
 // The key of the tab that shows the player's feedback.
@@ -244,65 +236,6 @@ int32_t ExecuteCommandQueueChapterNarrationPage(CVirtualMachineCommands& command
     page.m_Layout = CResRef(useBackground != 0 ? background.CStr() : "chapscreen");
     if (CGuiPanelManager* pGui = GameObjectServices::GetGuiManager())
         pGui->ShowChapterNarrationPage(page);
-    return 0;
-}
-
-// The name of a score board (column 1 of its row of the score-board table); empty when the table or the
-// row lacks it.
-CQorString ScoreBoardName(int32_t board)
-{
-    CQorString name;
-    const C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(kScoreBoardTable) : nullptr;
-    if (pTable == nullptr || !pTable->GetCell(board, 1, name))
-        return CQorString();
-    return name;
-}
-
-// Commands 934 (int board), 899 (int board, string name, int score) and 898 (int board, int score) -> int. The
-// board's file is emptied, given one more entry at its end, or asked for the rank of a score.
-int32_t ExecuteCommandScoreBoard(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
-{
-    CVirtualMachine& vm = *commands.GetVirtualMachine();
-    int32_t board = 0;
-    CQorString name;
-    int32_t score = 0;
-    if (vm.PopInteger(board) == 0 || (command == CMD_ADD_SCORE && vm.PopString(name) == 0) ||
-        (command != CMD_RESET_SCORE_BOARD && vm.PopInteger(score) == 0))
-        return VM_ERROR_POP_FAILED;
-    const CQorString boardName = ScoreBoardName(board);
-    CScoreBoard scores;
-    scores.Load(boardName, 1);
-    switch (command)
-    {
-    case CMD_RESET_SCORE_BOARD:
-        scores.Clear();
-        scores.Save(boardName);
-        return 0;
-    case CMD_ADD_SCORE:
-    {
-        CQorLocString entryName;
-        entryName.m_sText = name;
-        scores.Add(entryName, score);
-        scores.Save(boardName);
-        return 0;
-    }
-    default:
-        return PushInt(vm, scores.FindRank(score));
-    }
-}
-
-// Command 897: (int board). The board is shown, modal, as the GUI manager's score board.
-int32_t ExecuteCommandShowScoreBoard(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
-{
-    int32_t board = 0;
-    if (commands.GetVirtualMachine()->PopInteger(board) == 0)
-        return VM_ERROR_POP_FAILED;
-    CGuiPanelManager* pGui = GameObjectServices::GetGuiManager();
-    if (pGui == nullptr)
-        return 0;
-    auto* pPanel = new CPanelScoreBoard(pGui, board, ScoreBoardName(board));
-    pGui->SetHolder(CGuiPanelManager::kHolderScoreBoard, pPanel);
-    pGui->AddPanel(pPanel, CGuiManager::kModal, true);
     return 0;
 }
 
@@ -482,10 +415,6 @@ void InstallGuiCommands(CScriptCommandTable& table)
     table.Install(CMD_SHOW_MESSAGE, "ShowMessage", ExecuteCommandShowMessage);
     table.Install(CMD_QUEUE_CHAPTER_NARRATION_PAGE, "QueueChapterNarrationPage",
                   ExecuteCommandQueueChapterNarrationPage);
-    table.Install(CMD_SHOW_SCORE_BOARD, "ShowScoreBoard", ExecuteCommandShowScoreBoard);
-    table.Install(CMD_RESET_SCORE_BOARD, "ResetScoreBoard", ExecuteCommandScoreBoard);
-    table.Install(CMD_ADD_SCORE, "AddScore", ExecuteCommandScoreBoard);
-    table.Install(CMD_GET_SCORE_RANK, "GetScoreRank", ExecuteCommandScoreBoard);
     table.Install(CMD_OPEN_IN_GAME_TAB_BY_KEY, "OpenInGameTabByKey", ExecuteCommandInGameTabs);
     table.Install(CMD_SELECT_IN_GAME_TAB, "SelectInGameTab", ExecuteCommandInGameTabs);
     table.Install(CMD_OPEN_FEEDBACK_TAB, "OpenFeedbackTab", ExecuteCommandInGameTabs);

@@ -299,17 +299,18 @@ int32_t ExecuteCommandGetQuestExperience(CVirtualMachineCommands& commands, int3
     return PushQuestInt(vm, experience);
 }
 
-// 948: (int text strref, int experience, int money, string caption). Opens the rewards panel with a line
-// for each part given: experience, money, the text and the caption, in that order.
+// 948: (int text strref, int experience, int money, string script). Opens the rewards panel with a line
+// for each part given: experience, money and the text, in that order; a script named runs as the player
+// closes the panel. It grants nothing itself.
 int32_t ExecuteCommandShowRewards(CVirtualMachineCommands& commands, int32_t, int32_t)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     int32_t strRef = 0;
     int32_t experience = 0;
     int32_t money = 0;
-    CQorString caption;
+    CQorString script;
     if (vm.PopInteger(strRef) == 0 || vm.PopInteger(experience) == 0 || vm.PopInteger(money) == 0 ||
-        vm.PopString(caption) == 0)
+        vm.PopString(script) == 0)
         return VM_ERROR_POP_FAILED;
     CGuiPanelManager* pPanels = GameObjectServices::GetGuiManager();
     CPanelRewards* pRewards = pPanels != nullptr ? pPanels->GetPanelAs<CPanelRewards>(kPanelRewards) : nullptr;
@@ -323,8 +324,8 @@ int32_t ExecuteCommandShowRewards(CVirtualMachineCommands& commands, int32_t, in
         pRewards->AddMoneyLine(money);
     if (strRef >= 1)
         pRewards->AddTextLine(strRef, CQorString());
-    if (!caption.IsEmpty())
-        pRewards->AddCaptionLine(caption);
+    if (!script.IsEmpty())
+        pRewards->SetCloseScript(script);
     return 0;
 }
 

@@ -21,6 +21,7 @@ constexpr ScriptCommandInstaller kCommandThemes[] = {
     InstallCampaignCommands, InstallGuiCommands,      InstallMinigameCommands,     InstallMathCommands,
     InstallTimeCommands,     InstallUtilityCommands,  InstallCameraCommands,      InstallStoreCommands,
     InstallPlaceableCommands,
+    InstallScoreBoardCommands,
 };
 
 // The label of the struct that holds a saved engine structure.

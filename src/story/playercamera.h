@@ -72,6 +72,9 @@ public:
     const Vector& GetAnchor() const { return m_vAnchor; }
     float GetPitch() const { return m_fPitch; }
     void SetPitch(float pitch) { m_fPitch = pitch; }
+    // The follow option (the controls page's camera value); Reset reads it again from the options.
+    void SetFollowOption(float value) { m_fFollowOption = value; }
+    float GetFollowOption() const { return m_fFollowOption; }
     float GetHeading() const { return m_fHeading; }
     float GetOrbitWeight() const { return m_fOrbitWeight; }
     float GetOrbitHeading() const { return m_fOrbitHeading; }

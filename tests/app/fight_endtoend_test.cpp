@@ -204,7 +204,8 @@ TEST_F(FightEndToEnd, ThePlayerFightsARaiderThatBlocksStrikesBackCirclesAndDies)
     const uint32_t styleBefore = player->m_nCurrentStyleId;
     const int32_t secondStyle = styleBefore == 1u ? 0 : 1;
     player->AddStyle(secondStyle, 1);
-    player->m_aStyleSlots[1] = secondStyle;
+    // Key 2 is quick slot 2 of the style map; the HUD's selector switches on its release.
+    player->m_aStyleMap[1] = uint32_t(secondStyle);
     AwaitOwnAttackEnd(*raider, seen);
     CloseIn(*raider, 1.8f);
     Tap(SDL_SCANCODE_COMMA);

@@ -127,10 +127,13 @@ TEST_F(FogOfWarEndToEnd, TheMarshsSoundsPlayItsMapNotesShowTheirIconsAndItsStore
     Frames(*m_loop, 2);
     auto* panel = gui->GetPanelAs<CPanelStore>(CPanelStore::kPanelType);
     ASSERT_NE(panel, nullptr);
-    ASSERT_FALSE(panel->GetStoreLines().empty());
-    EXPECT_EQ(panel->GetStoreLines()[0].m_nItemId, 1);
-    EXPECT_EQ(panel->GetStoreLines()[0].m_nPrice, 31) << "a minor spirit's 25 at the ferryman's 1.25";
-    panel->Leave();
+    // The gems first (their category comes first), then the minor spirit and the whetstone.
+    ASSERT_EQ(panel->GetStoreList().GetItemCount(), 5);
+    EXPECT_EQ(CPanelStore::GetRowItemType(panel->GetStoreList(), 3), 1);
+    panel->GetStoreList().SelectItem(3, false);
+    EXPECT_STREQ(panel->GetCostLabel().GetText().GetProps().m_sText.CStr(), "31")
+        << "a minor spirit's 25 at the ferryman's 1.25";
+    panel->OnExit(nullptr, 1);
     Frames(*m_loop, 2);
     EXPECT_FALSE(gui->IsPanelOpen(CPanelStore::kPanelType));
     EXPECT_EQ(gui->GetHudHiddenMask() & kHudHiddenByStore, 0u) << "the HUD is back";

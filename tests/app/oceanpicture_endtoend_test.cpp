@@ -96,8 +96,9 @@ TEST_F(OceanPictureEndToEnd, TheSeaShowsBeyondTheMarshAndFromBelowWhereTheFreeCa
     Shoot(*m_loop, below, "Screen0003.bmp");
     if (HasFatalFailure())
         return;
+    // Below the corner minimap (the top quarter of the right half), above the middle.
     int water = 0, looked = 0;
-    for (unsigned y = below.height / 8; y < below.height / 2; y += 8)
+    for (unsigned y = below.height * 3 / 10; y < below.height / 2; y += 8)
         for (unsigned x = below.width / 2; x < below.width; x += 8)
         {
             const vesktest::Rgb p = below.At(x, y);

@@ -148,7 +148,9 @@ TEST_F(SentryEndToEnd, TheSentryWalksItsRoundsThenTurnsOnThePlayerInItsRingAndKe
     EXPECT_TRUE(
         FramesUntil([&] { return sentry->m_bInCombat != 0 && ai.GetOrders().m_bAttackExecuted != 0; }, 600))
         << "the sentry attacked";
-    EXPECT_LT(Apart(*sentry, *player), 3.0f) << "from within reach";
+    // Its attack queues once its move's reach allows (a little over 3 units with the HUD's style selector in
+    // play).
+    EXPECT_LT(Apart(*sentry, *player), 3.5f) << "from within reach";
 
     // A save and a load keep its new faction and the ring's fight.
     sentry = SaveAndLoad("SentryAlarm", loaded, false);

@@ -3,6 +3,7 @@
 #include "app/appbase.h"
 #include "creatures/playercreature.h"
 #include "gui/guipanelmanager.h"
+#include "gui/paneltypes.h"
 #include "objects/gameobject.h"
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
@@ -25,6 +26,13 @@ protected:
     CPanelStore* StorePanel() const
     {
         return g_pAppBase->m_pGuiManager->GetPanelAs<CPanelStore>(CPanelStore::kPanelType);
+    }
+    void Tap(SDL_Scancode key)
+    {
+        PushKey(key, true);
+        Frames(*m_loop, 1);
+        PushKey(key, false);
+        Frames(*m_loop, 3);
     }
 };
 
@@ -57,9 +65,11 @@ TEST_F(StoreEndToEnd, AConversationReplyOpensTheFerrymansStore)
     CPanelStore* panel = StorePanel();
     ASSERT_NE(panel, nullptr) << "the reply's script opened the store";
     EXPECT_EQ(panel->GetStore(), store);
-    ASSERT_FALSE(panel->GetStoreLines().empty());
-    EXPECT_EQ(panel->GetStoreLines()[0].m_nPrice, 31) << "a minor spirit's 25 at the ferryman's own 1.25";
-    panel->Leave();
+    EXPECT_EQ(CPanelStore::GetRowItemType(panel->GetStoreList(), 3), 1);
+    panel->GetStoreList().SelectItem(3, false);
+    EXPECT_STREQ(panel->GetCostLabel().GetText().GetProps().m_sText.CStr(), "31")
+        << "a minor spirit's 25 at the ferryman's own 1.25";
+    panel->OnExit(nullptr, 1);
     Frames(*m_loop, 2);
     EXPECT_EQ(StorePanel(), nullptr);
 
@@ -87,7 +97,50 @@ TEST_F(StoreEndToEnd, AConversationReplyOpensTheFerrymansStore)
     EXPECT_FLOAT_EQ(store->m_fSellMultiplier, 0.5f) << "0 leaves it";
     Frames(*m_loop, 1);
     ASSERT_NE(StorePanel(), nullptr);
-    EXPECT_EQ(StorePanel()->GetStoreLines()[0].m_nPrice, 38) << "25 at 1.5 (37.5 rounds to even)";
+    StorePanel()->GetStoreList().SelectItem(3, false);
+    EXPECT_STREQ(StorePanel()->GetCostLabel().GetText().GetProps().m_sText.CStr(), "38")
+        << "25 at 1.5 (37.5 rounds to even)";
+}
+
+TEST_F(StoreEndToEnd, ThePlayerBuysFromTheFerrymanAndTheMoneyDropsByTheShownPrice)
+{
+    BeginNewGame();
+    PlayUntilControlled();
+    Player()->SetMoney(100, 0);
+    CGameObject* heron = ObjectByTag("cr_heron");
+    ASSERT_NE(heron, nullptr);
+    CGameObject_AI* ai = heron->GetAI();
+    ASSERT_EQ(ai->StartConversation(Player()->GetObjectId(), CResRef("ferry_trade"), 0, 0), 1);
+    for (int frame = 0; frame < 600 && (ai->GetConversation() == nullptr ||
+                                        ai->GetConversation()->m_OfferedReplies.empty());
+         ++frame)
+        Frames(*m_loop, 1);
+    ASSERT_NE(ai->GetConversation(), nullptr);
+    Frames(*m_loop, 60);
+    // Enter takes the first reply, whose script opens the store.
+    Tap(SDL_SCANCODE_RETURN);
+    for (int frame = 0; frame < 600 && StorePanel() == nullptr; ++frame)
+        Frames(*m_loop, 1);
+    CPanelStore* panel = StorePanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetFocusControl(), &panel->GetPurchaseButton());
+    // The moss gem comes first: 60 at the ferryman's 1.25.
+    EXPECT_EQ(CPanelStore::GetRowItemType(panel->GetStoreList(), panel->GetStoreList().GetSelection()), 9);
+    const std::string shown = panel->GetCostLabel().GetText().GetProps().m_sText.CStr();
+    ASSERT_EQ(shown, "75");
+    EXPECT_STREQ(panel->GetMoneyLabel().GetText().GetProps().m_sText.CStr(), "100");
+
+    // Enter on the buy button: 75 is within the chapter's limit, so no question is asked.
+    Tap(SDL_SCANCODE_RETURN);
+    EXPECT_FALSE(g_pAppBase->m_pGuiManager->IsPanelOpen(kPanelConfirmation));
+    EXPECT_EQ(Player()->GetMoney(), 100 - std::stoi(shown));
+    EXPECT_STREQ(panel->GetMoneyLabel().GetText().GetProps().m_sText.CStr(), "25");
+    EXPECT_EQ(Player()->m_aGems.size(), 1u) << "the gem bought";
+
+    // Escape leaves the store and the game goes on.
+    Tap(SDL_SCANCODE_ESCAPE);
+    Frames(*m_loop, 2);
+    EXPECT_EQ(StorePanel(), nullptr);
 }
 
 } // namespace

@@ -117,6 +117,7 @@ public:
         out = found->second;
         return true;
     }
+    CInputBindings* GetLiveBindings() override { return m_pLiveBindings; }
     bool GetPlayerAlignment(int32_t& out) override
     {
         out = m_record.nAlignment;
@@ -170,6 +171,7 @@ public:
     CPlayerRecordValues m_record;
     bool m_bHasRecord = false;
     std::map<int32_t, uint32_t> m_levelExperience;
+    CInputBindings* m_pLiveBindings = nullptr;
 };
 
 class FrontEndTest : public guitest::GuiTest

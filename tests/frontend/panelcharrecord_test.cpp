@@ -153,3 +153,33 @@ TEST_F(CharRecordTest, LevelUpIsOfferedOnlyOutOfCombatInOwnBodyWithPointsToSpend
 }
 
 } // namespace
+
+namespace
+{
+TEST_F(CharRecordTest, TheExperienceTextTakesOnlyTheTwoNumbersItIsGiven)
+{
+    // Level 3 is reached (300 < 350): 50 into a span of 300.
+    struct Case
+    {
+        const char* format;
+        const char* shown;
+    } const cases[] = {
+        {"%d of %d", "50 of 300"},
+        {"%d%% (%d)", "50% (300)"},
+        // A text that asks for anything else prints as it stands.
+        {"%s of %d", "%s of %d"},
+        {"%d of %d of %d", "%d of %d of %d"},
+        {"%n%d", "%n%d"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        m_talk.m_texts[CPanelCharRecord::kLevelFormatStrRef] = c.format;
+        CPanelCharRecord* record = Open();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(Text(record->m_LabelLevelCurrent), c.shown);
+        Gui().DeletePanel(kPanelCharRecord);
+        RunFrames(0.1f);
+    }
+}
+} // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace
 {
 
@@ -55,6 +57,26 @@ TEST_F(GuiDrawRendererTest, MultisamplingIsSuspendedAndResumedOnlyWhereTheDispla
     EXPECT_EQ(m_recording->state.renderStates[D3DRS_MULTISAMPLEANTIALIAS], DWORD(FALSE));
     backend.ResumeMultisampling();
     EXPECT_EQ(m_recording->WritesOf(D3DRS_MULTISAMPLEANTIALIAS), (std::vector<DWORD>{FALSE, TRUE}));
+}
+
+TEST_F(GuiDrawRendererTest, PixelTexturesAreDeviceTexturesOfTheirGridsSizeAndNoneForAnEmptyGrid)
+{
+    IGuiDrawBackend& backend = GetRendererGuiDrawBackend();
+    EXPECT_EQ(backend.CreatePixelTexture(0, 3), nullptr);
+    const size_t before = m_recording->LiveResourceCount();
+    {
+        std::unique_ptr<IGuiPixelTexture> fog = backend.CreatePixelTexture(40, 3);
+        ASSERT_NE(fog, nullptr);
+        EXPECT_EQ(fog->GetWidth(), 40);
+        EXPECT_EQ(fog->GetHeight(), 3);
+        EXPECT_EQ(m_recording->CountCalls("CreateTexture"), 1u);
+        const uint32_t words[3][2] = {{1u, 0u}, {0u, 0u}, {0u, 1u << 7}};
+        const uint32_t* rows[3] = {words[0], words[1], words[2]};
+        const size_t locks = m_recording->CountCalls("LockRect");
+        fog->WriteBits(rows, 0, 0, 40, 3);
+        EXPECT_EQ(m_recording->CountCalls("LockRect"), locks + 1) << "one lock for the whole write";
+    }
+    EXPECT_EQ(m_recording->LiveResourceCount(), before) << "the texture goes with its handle";
 }
 
 } // namespace

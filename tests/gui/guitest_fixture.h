@@ -115,10 +115,13 @@ public:
         if (it == m_texts.end())
             return false;
         result.m_sText = it->second.c_str();
-        result.m_nEntryValue = -1;
+        const auto entry = m_entries.find(strRef);
+        result.m_nEntryValue = entry != m_entries.end() ? entry->second : -1;
         return true;
     }
     std::map<int32_t, std::string> m_texts;
+    // The entry numbers kept with texts (voice-over cue numbers); -1 for a text not listed.
+    std::map<int32_t, int32_t> m_entries;
 };
 
 // The pointer position the GUI reads, in window pixels (the screen is 640x480 here).

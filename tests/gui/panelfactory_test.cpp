@@ -12,6 +12,7 @@
 #include "screens/panelhelpbar.h"
 #include "screens/panelingametabs.h"
 #include "screens/panelplayerstatus.h"
+#include "screens/panelworldmap.h"
 
 #include "guitest_fixture.h"
 
@@ -86,15 +87,6 @@ public:
 
 // A help bar that keeps what it was handed last.
 
-// A world map that remembers the destination it was handed.
-CQorString g_sMapDestination;
-class FakeWorldMap : public CGuiPanel
-{
-public:
-    explicit FakeWorldMap(CGuiManager* manager) : CGuiPanel(manager) {}
-    void ShowMapDestination(const CQorString& destination) override { g_sMapDestination = destination; }
-};
-
 class PanelFactoryTest : public GuiTest
 {
 protected:
@@ -120,14 +112,14 @@ protected:
 TEST_F(PanelFactoryTest, NewPanelOpensATypeOnceAndCancelsItsAutomaticClose)
 {
     m_host.m_bTutorials = 1;
-    CGuiPanel* first = Gui().NewPanel(kPanelJournal);
+    CGuiPanel* first = Gui().NewPanel(kPanelWorldMap);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->m_nTutorialId, 26867u);
+    EXPECT_EQ(first->m_nTutorialId, 107172u);
     first->m_fAutoCloseTime = 2.0f;
-    EXPECT_EQ(Gui().NewPanel(kPanelJournal), first);
+    EXPECT_EQ(Gui().NewPanel(kPanelWorldMap), first);
     EXPECT_FLOAT_EQ(first->m_fAutoCloseTime, 0.0f);
     EXPECT_EQ(Gui().GetPanels().size(), 1u);
-    EXPECT_EQ(m_host.m_tutorials, (std::vector<uint32_t>{26867})) << "one OnOpen";
+    EXPECT_EQ(m_host.m_tutorials, (std::vector<uint32_t>{107172})) << "one OnOpen";
 
     // The character record's tutorial is conditional: no unspent points, no tutorial.
     Gui().NewPanel(kPanelCharRecord);
@@ -536,9 +528,6 @@ TEST_F(PanelFactoryTest, TabsOpenOnTheCharacterRecordWhileAnUnpolymorphedPlayerH
 
 TEST_F(PanelFactoryTest, TabsHandTheWorldMapItsDestinationAndRunTheirCloseScriptWhenDestroyed)
 {
-    if (!GetPanelFactory().HasMaker(kPanelWorldMap))
-        GetPanelFactory().RegisterMaker(kPanelWorldMap, MakePanel<FakeWorldMap>);
-    g_sMapDestination = "";
     // The status HUD has no journal entry to announce.
     ASSERT_NE(Gui().NewPanelAs<CPanelPlayerStatus>(kPanelPlayerStatus), nullptr);
 
@@ -552,7 +541,11 @@ TEST_F(PanelFactoryTest, TabsHandTheWorldMapItsDestinationAndRunTheirCloseScript
     }
     ASSERT_FALSE(tabs->IsAwaitingOpen());
     EXPECT_EQ(GetCurrentInGameTab(), 5);
-    EXPECT_STREQ(g_sMapDestination.CStr(), "marsh_gate");
+    // Handed a destination, the map shows the world and allows travel.
+    auto* map = Gui().GetPanelAs<CPanelWorldMap>(kPanelWorldMap);
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->IsTravelAllowed());
+    EXPECT_EQ(map->GetView(), 0);
     EXPECT_TRUE(tabs->IsSingleTab());
     EXPECT_FALSE(tabs->GetTabLabel(0)->IsVisible()) << "only the map's tab shows";
     EXPECT_FALSE(tabs->GetJournalNotice().IsVisible()) << "the HUD has no journal notice";

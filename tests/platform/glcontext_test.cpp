@@ -59,3 +59,16 @@ TEST(GLContextTest, GlCallsReachTheContextMadeCurrentLastWhateverWasCreatedOrDes
 }
 
 } // namespace
+
+TEST(GLContextVendorTest, TheVendorTextNamesThePciVendor)
+{
+    struct Case
+    {
+        const char* vendor;
+        unsigned id;
+    };
+    for (const Case& c :
+         {Case{"ATI Technologies Inc.", 0x1002}, Case{"AMD", 0x1002}, Case{"NVIDIA Corporation", 0x10DE},
+          Case{"Intel", 0x8086}, Case{"Mesa", 0}, Case{nullptr, 0}})
+        EXPECT_EQ(vesk::gl::GLContext::VendorIdFromName(c.vendor), c.id) << (c.vendor ? c.vendor : "null");
+}

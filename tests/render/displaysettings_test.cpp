@@ -121,3 +121,64 @@ TEST_F(DisplayChainTest, TheViewportCoversTheBackBufferTheRendererMade)
     // The renderer published its size; later tests of this process draw on the usual screen.
     SetScreenGlobals(640, 480);
 }
+
+TEST_F(DisplayChainTest, FindDisplayModeTakesTheLargestModeNoLargerThanTheWish)
+{
+    DisplaySettings* display = GetDisplaySettings();
+    m_d3d->Adapter(0).modes = {{640, 480, 60, D3DFMT_X8R8G8B8}, {1024, 768, 60, D3DFMT_X8R8G8B8}};
+    struct Case
+    {
+        bool allowNearest;
+        bool refused;
+        bool found;
+        int32_t width;
+    };
+    for (const Case& c :
+         {Case{true, false, true, 640}, Case{false, false, false, 800}, Case{true, true, false, 800}})
+    {
+        int32_t width = 800, height = 600, refresh = 60;
+        uint8_t bits = 32;
+        if (c.refused)
+            m_d3d->InjectResult("CheckDeviceType", D3DERR_NOTAVAILABLE);
+        EXPECT_EQ(display->FindDisplayMode(width, height, bits, refresh, c.allowNearest), c.found);
+        EXPECT_EQ(width, c.width) << "only a found nearest mode is written back";
+        m_d3d->ClearInjectedResults();
+    }
+    int32_t width = 1024, height = 768, refresh = 60;
+    uint8_t bits = 32;
+    EXPECT_TRUE(display->FindDisplayMode(width, height, bits, refresh, false)) << "an exact mode";
+}
+
+TEST_F(DisplayChainTest, GammaRampAndScreenSize)
+{
+    WORD ramp[256];
+    DisplaySettings::BuildGammaRamp(1.0, ramp);
+    EXPECT_EQ(ramp[0], 0x0000);
+    EXPECT_EQ(ramp[255], 0xFFFF);
+    for (int i = 0; i < 256; ++i)
+    {
+        EXPECT_EQ(ramp[i] & 0xFF, i);
+        EXPECT_LE(i - (ramp[i] >> 8), 1) << "the high byte follows i, rounded down at most";
+    }
+    DisplaySettings::BuildGammaRamp(2.0, ramp);
+    EXPECT_EQ(ramp[128] >> 8, 64) << "255 * (128/255)^2 = 64.25";
+
+    DisplaySettings* display = GetDisplaySettings();
+    display->SetGamma(2.0f, 1);
+    EXPECT_FLOAT_EQ(display->GetGamma(), 1.0f) << "keep leaves the stored gamma";
+    display->SetGamma(2.0f, 0);
+    EXPECT_FLOAT_EQ(display->GetGamma(), 2.0f);
+    display->RestoreDesktop();
+    EXPECT_EQ(display->GetLastGammaRamp()[128] >> 8, 128) << "the desktop gets gamma 1.0";
+    EXPECT_FLOAT_EQ(display->GetGamma(), 2.0f);
+
+    const D3DVIEWPORT9 before = D3DRender::g_State.viewport;
+    display->SetScreenSize(1, 600);
+    EXPECT_EQ(display->GetScreenWidth(), 1);
+    EXPECT_EQ(ScreenHeight, 600);
+    EXPECT_EQ(D3DRender::g_State.viewport.Width, before.Width) << "a width of 1 keeps the viewport";
+    display->SetScreenSize(800, 600);
+    EXPECT_EQ(D3DRender::g_State.viewport.Width, 800u);
+    EXPECT_EQ(D3DRender::g_State.viewport.Height, 600u);
+    SetScreenGlobals(640, 480);
+}

@@ -1,5 +1,5 @@
 // The GUI panel commands run by assembled code: messages, narration pages, the in-game tabs, floaty
-// labels, the minimap, minigame missions and the score boards kept in the scratch folder.
+// labels, the minimap, and minigame missions.
 #include "objectfromint.h"
 #include "objects/gameobject_fixture.h"
 #include "app/gamepanels.h"
@@ -9,8 +9,6 @@
 #include "gui/panelchapnarration.h"
 #include "objects/iapplication.h"
 #include "screens/panelareaminimap.h"
-#include "screens/panelscoreboard.h"
-#include "screens/scoreboard.h"
 #include "story/tutoriallist.h"
 #include "writers/scriptassembler.h"
 
@@ -51,8 +49,7 @@ public:
 class GuiPanelCommandsTest : public objtest::AIWorldTest
 {
 protected:
-    // The item table with four minigame weapons (rows 8-11, weapons 21-24), and the score-board table:
-    // board 0 "reedrace", boards 1 and 2 names that would leave the scratch folder or enter a folder in it.
+    // The item table with four minigame weapons (rows 8-11, weapons 21-24).
     std::map<int, std::string> Tables() override
     {
         vesktest::TwoDATable items;
@@ -62,12 +59,7 @@ protected:
         for (int i = 0; i < 4; ++i)
             items.Row({"mg" + std::to_string(i), "mgweapons", std::to_string(21 + i), "1", "****", "****", "****",
                        "****"});
-        vesktest::TwoDATable boards;
-        boards.columns = {"Label", "File"};
-        boards.Row({"reeds", "reedrace"});
-        boards.Row({"escape", "..\\outside"});
-        boards.Row({"aside", "inprogress\\board"});
-        return {{ITEM_TABLE_INDEX, vesktest::Build2DAText(items)}, {30, vesktest::Build2DAText(boards)}};
+        return {{ITEM_TABLE_INDEX, vesktest::Build2DAText(items)}};
     }
 
     void SetUp() override
@@ -209,45 +201,6 @@ TEST_F(GuiPanelCommandsTest, ATutorialsKindSelectsTheCategoryInItsIdsTopByte)
         EXPECT_EQ(GetTutorialCount(id, &index), c.category == 1 ? 0 : 1) << c.kind;
     }
     ClearTutorialList();
-}
-
-TEST_F(GuiPanelCommandsTest, ScoreBoardsLiveInTheScratchFolderAndRefuseNamesThatLeaveIt)
-{
-    vesktest::MakeDirs(m_dir.Join("scratch"));
-    g_pQorBase->GetAliasList()->AddAlias("SCRATCH", "scratch");
-    EXPECT_EQ(Value(Int(10) + Int(0) + Call(898, 2)), -1) << "no file: an empty board";
-    ASSERT_EQ(Run(Int(30) + Str("Ada") + Int(0) + Call(899, 3)), 0);
-    ASSERT_EQ(Run(Int(50) + Str("Bo") + Int(0) + Call(899, 3)), 0);
-    ASSERT_TRUE(std::filesystem::exists(m_dir.Join("scratch/reedrace.gff")));
-    CScoreBoard board;
-    ASSERT_EQ(board.Load(CQorString("reedrace"), 1), 1);
-    ASSERT_EQ(board.GetEntries().size(), 2u);
-    EXPECT_EQ(board.GetEntries()[0].m_nScore, 50) << "highest first";
-    EXPECT_EQ(board.GetEntries()[1].m_Name.m_sText, CQorString("Ada"));
-    ASSERT_EQ(Run(Int(0) + Call(897, 1)), 0);
-    auto* pShown = dynamic_cast<CPanelScoreBoard*>(Gui().GetHolder(CGuiPanelManager::kHolderScoreBoard));
-    ASSERT_NE(pShown, nullptr);
-    EXPECT_EQ(pShown->GetScores().GetEntries().size(), 2u);
-    EXPECT_EQ(Value(Int(40) + Int(0) + Call(898, 2)), 0);
-    EXPECT_EQ(Value(Int(60) + Int(0) + Call(898, 2)), -1);
-    ASSERT_EQ(Run(Int(0) + Call(934, 1)), 0);
-    EXPECT_EQ(Value(Int(0) + Int(0) + Call(898, 2)), -1) << "emptied";
-
-    // Board 1 names "..\outside" and board 2 "inprogress\board": nothing is written anywhere, neither outside
-    // the folder nor in a folder of the saved game under way.
-    vesktest::MakeDirs(m_dir.Join("scratch/inprogress"));
-    ASSERT_EQ(Run(Int(30) + Str("Ada") + Int(1) + Call(899, 3)), 0);
-    ASSERT_EQ(Run(Int(30) + Str("Ada") + Int(2) + Call(899, 3)), 0);
-    std::vector<std::string> boards;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir.Path()))
-    {
-        if (entry.path().extension() == ".gff")
-            boards.push_back(entry.path().lexically_relative(m_dir.Path()).string());
-    }
-    EXPECT_EQ(boards, std::vector<std::string>{"scratch/reedrace.gff"});
-    for (const char* name : {"", "a/b", "a\\b", "..", "x..y", "c:d"})
-        EXPECT_FALSE(CScoreBoard::IsSafeName(CQorString(name))) << name;
-    EXPECT_TRUE(CScoreBoard::IsSafeName(CQorString("reedrace")));
 }
 
 } // namespace

@@ -255,9 +255,9 @@ TEST_F(QuestCommandsTest, RewardsGoToThePlayerAndThePanel)
     auto* rewards = m_pServices->m_GuiManager->GetPanelAs<CPanelRewards>(kPanelRewards);
     ASSERT_NE(rewards, nullptr);
     EXPECT_EQ(rewards->GetRewardLines().size(), 1u) << "only the experience";
-    Value(Quest("Well done") + Int(12) + Int(0) + Int(0) + Call(948, 4));
-    ASSERT_EQ(rewards->GetRewardLines().size(), 3u) << "money, then the text line, then the caption";
-    EXPECT_STREQ(rewards->GetRewardLines()[2].m_sText.CStr(), "Well done");
+    Value(Quest("q_after") + Int(12) + Int(0) + Int(0) + Call(948, 4));
+    ASSERT_EQ(rewards->GetRewardLines().size(), 2u) << "the money; a name is no line";
+    EXPECT_STREQ(rewards->GetCloseScript().CStr(), "q_after") << "the script runs as the panel closes";
 
     // Map points go to the player only.
     const std::string player = scripttest::ObjectFromInt(m_pPlayer->GetObjectId());

@@ -108,7 +108,7 @@ TEST_F(StoreCommandsTest, OpeningAStoreSetsOnlyTheMultipliersGiven)
     auto* panel = Gui()->GetPanelAs<CPanelStore>(CPanelStore::kPanelType);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->GetStore(), m_pStore);
-    panel->Leave();
+    panel->OnExit(nullptr, 1);
 
     Value(Int(0) + Int(150) + store + Call(378, 3));
     EXPECT_FLOAT_EQ(m_pStore->m_fBuyMultiplier, 1.5f);

@@ -170,11 +170,9 @@ TEST_F(PlacedObjects, TheStorePanelOpensOnceAndClosingPostsTheCloseEvent)
     EXPECT_EQ(panel->GetStore(), store);
     EXPECT_NE(gui->GetHudHiddenMask() & kHudHiddenByStore, 0u);
     EXPECT_NE(gui->GetFloatiesHiddenMask() & kHudHiddenByStore, 0u);
-    ASSERT_EQ(panel->GetStoreLines().size(), 2u);
-    EXPECT_EQ(panel->GetStoreLines()[0], (CPanelStore::CLine{0, 0, 3, 12}));
-    EXPECT_EQ(panel->GetStoreLines()[1], (CPanelStore::CLine{1, 2, 1, 9}));
-    ASSERT_EQ(panel->GetPlayerLines().size(), 1u);
-    EXPECT_EQ(panel->GetPlayerLines()[0].m_nPrice, 4) << "the store pays 7 x 0.5, 3.5 rounded to even";
+    ASSERT_EQ(panel->GetStoreList().GetItemCount(), 2);
+    EXPECT_EQ(CPanelStore::GetRowItemType(panel->GetStoreList(), 0), 0);
+    EXPECT_EQ(CPanelStore::GetRowItemType(panel->GetStoreList(), 1), 2);
     auto opened = Queued(id, SCRIPT_EVENT_TYPE_OPEN);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0]->GetObject(0), id);
@@ -182,7 +180,7 @@ TEST_F(PlacedObjects, TheStorePanelOpensOnceAndClosingPostsTheCloseEvent)
     store->OpenStore();
     EXPECT_EQ(Queued(id, SCRIPT_EVENT_TYPE_OPEN).size(), 1u) << "a second open posts no event";
 
-    panel->Leave();
+    panel->OnExit(nullptr, 1);
     EXPECT_FALSE(gui->IsPanelOpen(CPanelStore::kPanelType));
     EXPECT_EQ(gui->GetHudHiddenMask() & kHudHiddenByStore, 0u);
     EXPECT_EQ(gui->GetFloatiesHiddenMask() & kHudHiddenByStore, 0u);

@@ -1,7 +1,7 @@
 #include "app/input/devicemapping.h"
 
 #include "app/appglobals.h"
-#include "app/input/controllerprofiles.h"
+#include "objects/controllerprofiles.h"
 #include "app/input/xbinput.h"
 #include "base/qorbase.h"
 #include "base/qortlktable.h"

@@ -1,7 +1,7 @@
 // The device mapping: how every table read turns the keyboard, the mouse and the game controller into
 // the virtual console pad (CXbInput::MapDevicesToPad, defined in devicemapping.cpp).
 //
-// Game mode follows the player's bindings (app/input/inputbindings.h); GUI mode has fixed menu keys and,
+// Game mode follows the player's bindings (objects/inputbindings.h); GUI mode has fixed menu keys and,
 // while a name is being entered on the character panel, a text-entry path that types characters with the
 // keyboard layout of the talk table's language. The mapping also raises the quit request (Alt+F4) and the
 // screenshot request, publishes the device states the GUI and the mouse look read, and records which kind

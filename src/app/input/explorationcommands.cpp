@@ -14,8 +14,11 @@
 #include "objects/gameobject_ai.h"
 #include "screens/panelareaminimap.h"
 #include "screens/panelfloatingcombat.h"
+#include "screens/panelfloatstyle.h"
 #include "story/camerabehavior.h"
 #include "story/camerabehaviormanager.h"
+
+#include <optional>
 
 int32_t g_bStyleSelectorHidden = 0;
 
@@ -141,22 +144,70 @@ void HandleFocusCommand(CPlayerCreature& player)
         g_pAppBase->UpdateScreenTint();
 }
 
-void ReapplyMiniMap()
+void CycleMiniMap()
 {
     CGuiPanelManager* gui = Gui();
     if (gui == nullptr || gui->IsPanelOpen(kPanelPauseBanner))
         return;
     if (auto* map = gui->GetPanelAs<CPanelAreaMiniMap>(kPanelMiniMap))
-        map->SetMapMode(map->GetMapMode());
+        map->CycleMapMode();
 }
+
+// The HUD's selector panel as the commands drive it: slots 10-13 are its down, left, right and up
+// directions (in the order of commands 20-23), 0-9 its numbered slots.
+class CFloatStyleCommands : public IFloatStyleSelector
+{
+public:
+    explicit CFloatStyleCommands(CPanelFloatStyle& panel) : m_Panel(panel) {}
+    float GetSelectorAlpha() const override { return m_Panel.GetAlpha(); }
+    bool IsSelectorActive() const override { return m_Panel.IsActive(); }
+    void FadeSelectorIn(float alpha, float seconds, float holdSeconds) override
+    {
+        m_Panel.GetScheduler().AddAlphaFade(m_Panel.GetAlpha(), alpha, 0.05f, seconds, 0.0f, 0);
+        m_Panel.GetScheduler().AddAlphaFade(alpha, 0.0f, 0.05f, seconds, seconds + holdSeconds, 1);
+    }
+    void ScheduleSelectorFadeOut(float holdSeconds) override
+    {
+        m_Panel.GetScheduler().AddAlphaFade(m_Panel.GetAlpha(), 0.0f, 0.05f, kSelectorFadeSeconds, holdSeconds, 0);
+    }
+    void PressSelectorSlot(int32_t slot, int32_t code) override { Input(slot, code); }
+    void RepeatSelectorSlot(int32_t slot, int32_t code) override { Input(slot, code); }
+    void HandleSelectorInput(int32_t slot, int32_t state) override { Input(slot, state); }
+
+private:
+    void Input(int32_t slot, int32_t code)
+    {
+        switch (slot - kDirectionSlot)
+        {
+        case 0:
+            m_Panel.OnDown(nullptr, code);
+            break;
+        case 1:
+            m_Panel.OnLeft(nullptr, code);
+            break;
+        case 2:
+            m_Panel.OnRight(nullptr, code);
+            break;
+        case 3:
+            m_Panel.OnUp(nullptr, code);
+            break;
+        default:
+            m_Panel.OnSlotInput(slot, code);
+            break;
+        }
+    }
+    CPanelFloatStyle& m_Panel;
+};
 
 void HandleStyleSelectorCommand(CPlayerCreature& player, int32_t command, int32_t state)
 {
     CGuiPanelManager* gui = Gui();
-    auto* selector =
-        gui != nullptr
-            ? dynamic_cast<IFloatStyleSelector*>(gui->GetHolder(CGuiPanelManager::kHolderFloatStyle))
-            : nullptr;
+    CGuiPanel* held = gui != nullptr ? gui->GetHolder(CGuiPanelManager::kHolderFloatStyle) : nullptr;
+    auto* selector = dynamic_cast<IFloatStyleSelector*>(held);
+    auto* panel = dynamic_cast<CPanelFloatStyle*>(held);
+    std::optional<CFloatStyleCommands> commands;
+    if (selector == nullptr && panel != nullptr)
+        selector = &commands.emplace(*panel);
     if (selector == nullptr)
         return;
     const int32_t slot = command <= kCommandStyleDirectionLast
@@ -287,8 +338,8 @@ bool HandleExplorationCommands(CPlayerCreature& player, const CInputControlTable
             break;
         case kCommandMiniMap:
         case kCommandMiniMapAlt:
-            if (state == kRecordPressed || state == kRecordHeld)
-                ReapplyMiniMap();
+            if (state == kRecordPressed)
+                CycleMiniMap();
             break;
         case kCommandInputScratch:
             if (state == kRecordPressed && FreePlayControls(player))

@@ -23,6 +23,7 @@
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
 #include "objects/worldtimer.h"
+#include "screens/panelfloatstyle.h"
 #include "story/camerabehaviormanager.h"
 #include "world/area.h"
 
@@ -224,18 +225,13 @@ CCombatStyles* StylesOf(CCombat* combat)
     return combat != nullptr ? combat->GetStyles() : nullptr;
 }
 
-CPlayerCreature* CurrentPlayer()
-{
-    return g_pAppBase != nullptr && g_pAppBase->m_pCampaign != nullptr ? g_pAppBase->m_pCampaign->GetPlayerCreature()
-                                                                       : nullptr;
-}
 
-// A switch to the style on a key press (value 1), unless it is the current one or not known.
-void SwitchPlayerStyle(CPlayerCreature& player, int32_t style, int32_t value)
+// The HUD's floating style selector, when the GUI manager holds one.
+CPanelFloatStyle* HeldStyleSelector()
 {
-    if (value != kPressed || style < 0 || player.KnowsStyle(style) == 0 || style == player.GetCurrentStyleId())
-        return;
-    player.StartStyleSwitch(style, 0, 1);
+    CGuiPanelManager* gui = g_pAppBase != nullptr ? g_pAppBase->m_pGuiManager : nullptr;
+    return gui != nullptr ? dynamic_cast<CPanelFloatStyle*>(gui->GetHolder(CGuiPanelManager::kHolderFloatStyle))
+                          : nullptr;
 }
 } // namespace
 
@@ -302,33 +298,41 @@ void CCombatPlayerInputHost::SetCommittedChi(CPlayerCreature& player, float chi)
 
 void CCombatPlayerInputHost::StyleSelectorDirection(int direction, int32_t value)
 {
-    CPlayerCreature* player = CurrentPlayer();
-    if (player == nullptr || (direction != kStyleLeft && direction != kStyleRight))
+    CPanelFloatStyle* selector = HeldStyleSelector();
+    if (selector == nullptr)
         return;
-    const int32_t count = int32_t(player->m_lstStyles.size());
-    const int32_t step = direction == kStyleRight ? 1 : -1;
-    for (int32_t i = 1; i < count; ++i)
+    switch (direction)
     {
-        const int32_t index = ((player->GetCurrentStyleIndex() + step * i) % count + count) % count;
-        const int32_t style = player->GetStyleIdAt(index);
-        if (style >= 0)
-        {
-            SwitchPlayerStyle(*player, style, value);
-            return;
-        }
+    case kStyleLeft:
+        selector->OnLeft(nullptr, value);
+        break;
+    case kStyleRight:
+        selector->OnRight(nullptr, value);
+        break;
+    case kStyleUp:
+        selector->OnUp(nullptr, value);
+        break;
+    default:
+        selector->OnDown(nullptr, value);
+        break;
     }
 }
 
 void CCombatPlayerInputHost::StyleSelectorSlot(int slot, int32_t value)
 {
-    CPlayerCreature* player = CurrentPlayer();
-    if (player == nullptr || slot < 0 || slot >= CPlayerCreature::kStyleMapSlots)
-        return;
-    const uint32_t mapped = player->m_aStyleMap[slot];
-    const int32_t style = mapped != 0xFFFFFFFFu && player->KnowsStyle(int32_t(mapped)) != 0
-                              ? int32_t(mapped)
-                              : player->GetStyleIdAt(slot);
-    SwitchPlayerStyle(*player, style, value);
+    if (CPanelFloatStyle* selector = HeldStyleSelector())
+        selector->OnSlotInput(slot, value);
+}
+
+bool CCombatPlayerInputHost::HasStyleSelector()
+{
+    return HeldStyleSelector() != nullptr;
+}
+
+bool CCombatPlayerInputHost::IsStyleSelectorEnabled()
+{
+    CPanelFloatStyle* selector = HeldStyleSelector();
+    return selector != nullptr && selector->IsActive();
 }
 
 void CCombatPlayerInputHost::CyclePlayerTarget(int32_t forwards)

@@ -272,10 +272,10 @@ public:
     int32_t GetChiStrikeMode(CPlayerCreature& player) override;
     float GetCommittedChi(CPlayerCreature& player) override;
     void SetCommittedChi(CPlayerCreature& player, float chi) override;
-    // The style keys: a slot key switches to the style of the player's style map in that slot (else to
-    // the known style at that position); left and right step through the known styles.
-    bool HasStyleSelector() override { return true; }
-    bool IsStyleSelectorEnabled() override { return true; }
+    // The style keys go to the HUD's floating style selector, which switches styles in a fight; it counts
+    // as enabled while it is active.
+    bool HasStyleSelector() override;
+    bool IsStyleSelectorEnabled() override;
     void StyleSelectorDirection(int direction, int32_t value) override;
     void StyleSelectorSlot(int slot, int32_t value) override;
 

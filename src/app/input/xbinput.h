@@ -7,7 +7,7 @@
 // It also passes rumble requests to the active port.
 #pragma once
 
-#include "app/input/inputbindings.h"
+#include "objects/inputbindings.h"
 #include "app/input/inputdevices.h"
 
 #include <cstdint>

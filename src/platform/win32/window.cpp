@@ -1440,6 +1440,28 @@ BOOL SetWindowGammaRamp(HWND window, const WORD* red, const WORD* green, const W
     return object->gammaRefused ? FALSE : TRUE;
 }
 
+BOOL SetWindowDisplayModeFullScreen(HWND window, int width, int height, int refreshRate)
+{
+    WindowObject* object = LookupWindow(window);
+    if (!object || !object->sdl)
+        return FALSE;
+    SDL_DisplayMode mode{};
+    mode.w = width;
+    mode.h = height;
+    mode.refresh_rate = refreshRate;
+    if (SDL_SetWindowDisplayMode(object->sdl, &mode) != 0)
+        return FALSE;
+    return SDL_SetWindowFullscreen(object->sdl, SDL_WINDOW_FULLSCREEN) == 0 ? TRUE : FALSE;
+}
+
+BOOL RestoreWindowDesktopMode(HWND window)
+{
+    WindowObject* object = LookupWindow(window);
+    if (!object || !object->sdl)
+        return FALSE;
+    return SDL_SetWindowFullscreen(object->sdl, 0) == 0 ? TRUE : FALSE;
+}
+
 bool WindowGammaRampRefused(HWND window)
 {
     WindowObject* object = LookupWindow(window);

@@ -468,3 +468,7 @@ SDL_Window* GetSDLWindow(HWND window);
 BOOL SetWindowGammaRamp(HWND window, const WORD* red, const WORD* green, const WORD* blue);
 // Whether the last gamma ramp set on the window was refused by the driver.
 bool WindowGammaRampRefused(HWND window);
+// Full screen in a display mode of the window's display (SDL's own mode switch), or back to the desktop's
+// mode; FALSE when there is no such window or SDL refuses.
+BOOL SetWindowDisplayModeFullScreen(HWND window, int width, int height, int refreshRate);
+BOOL RestoreWindowDesktopMode(HWND window);

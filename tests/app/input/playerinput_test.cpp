@@ -6,6 +6,7 @@
 
 #include "app/appbase.h"
 #include "app/input/explorationcommands.h"
+#include "screens/panelfloatstyle.h"
 #include "app/input/xbinput.h"
 #include "combat/crusteffect.h"
 #include "creatures/creature.h"
@@ -503,6 +504,28 @@ TEST_F(PlayerInputTest, TheStyleSelectorCommandsPressItsSlotsAndFadeItIn)
     command(27, 2);
     EXPECT_EQ(g_bStyleSelectorHidden, 1);
     g_bStyleSelectorHidden = 0;
+    gui.SetHolder(CGuiPanelManager::kHolderFloatStyle, nullptr);
+    m_pApp->m_pGuiManager = nullptr;
+}
+
+// The HUD's own selector takes commands 20-23 as its down, left, right and up directions and 24-33 as its
+// numbered slots.
+TEST_F(PlayerInputTest, TheStyleSelectorCommandsReachTheHudSelectorsDirectionsAndSlots)
+{
+    CGuiPanelManager gui;
+    m_pApp->m_pGuiManager = &gui;
+    auto* selector = new CPanelFloatStyle(&gui);
+    gui.SetHolder(CGuiPanelManager::kHolderFloatStyle, selector);
+    const std::pair<int32_t, int32_t> cases[] = {{20, CPanelFloatStyle::kDown}, {21, CPanelFloatStyle::kLeft},
+                                                 {22, CPanelFloatStyle::kRight}, {23, CPanelFloatStyle::kUp},
+                                                 {24, 0}, {33, 9}};
+    for (const auto& [record, slot] : cases)
+    {
+        CInputControlTable table;
+        table.GetRecord(record).nValue = 1;
+        HandleExplorationCommands(m_Player, table);
+        EXPECT_EQ(selector->m_nChosenSlot, slot) << "command " << record;
+    }
     gui.SetHolder(CGuiPanelManager::kHolderFloatStyle, nullptr);
     m_pApp->m_pGuiManager = nullptr;
 }

@@ -43,6 +43,8 @@ EGLDisplay AcquireEglDisplay(std::string* error)
     return display;
 }
 
+unsigned s_nVendorId = 0;
+
 bool ContextIsUsable(std::string* error)
 {
     if (epoxy_gl_version() < 33)
@@ -55,6 +57,7 @@ bool ContextIsUsable(std::string* error)
         *error = "the OpenGL context lacks GL_ARB_clip_control";
         return false;
     }
+    s_nVendorId = GLContext::VendorIdFromName(reinterpret_cast<const char*>(glGetString(GL_VENDOR)));
     return true;
 }
 
@@ -64,6 +67,26 @@ bool ContextIsUsable(std::string* error)
 thread_local GLContext* t_current = nullptr;
 
 } // namespace
+
+unsigned GLContext::VendorIdFromName(const char* vendor)
+{
+    if (!vendor)
+        return 0;
+    const std::string name(vendor);
+    if (name.find("ATI") != std::string::npos || name.find("AMD") != std::string::npos ||
+        name.find("Advanced Micro Devices") != std::string::npos)
+        return 0x1002;
+    if (name.find("NVIDIA") != std::string::npos)
+        return 0x10DE;
+    if (name.find("Intel") != std::string::npos)
+        return 0x8086;
+    return 0;
+}
+
+unsigned GLContext::LastVendorId()
+{
+    return s_nVendorId;
+}
 
 bool GLContext::DisplayUnavailable()
 {

@@ -36,6 +36,10 @@ public:
     void SetSwapInterval(int interval);
     // Size of the window's drawable in pixels (0, 0 headless).
     void DrawableSize(int* width, int* height) const;
+    // The PCI vendor id a GL_VENDOR text names (0x1002 AMD/ATI, 0x10DE NVIDIA, 0x8086 Intel), 0 for others.
+    static unsigned VendorIdFromName(const char* vendor);
+    // The vendor id of the last context made (0 before any): what the adapter identifier reports.
+    static unsigned LastVendorId();
     // Sets the monitor gamma ramp through the window system; false when it does not take one (headless, Wayland).
     bool SetGammaRamp(const unsigned short* red, const unsigned short* green, const unsigned short* blue);
 

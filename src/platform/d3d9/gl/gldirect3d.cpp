@@ -146,6 +146,8 @@ HRESULT GLDirect3D::GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_I
     CopyString(identifier->DeviceName, sizeof(identifier->DeviceName), "DISPLAY" + std::to_string(adapter + 1));
     identifier->DriverVersion.QuadPart = (3LL << 48) | (3LL << 32);
     identifier->DeviceIdentifier.Data1 = 0x474C0000u + adapter;
+    // The vendor of the GL driver once a context exists (the video options hide anti-aliasing on one).
+    identifier->VendorId = vesk::gl::GLContext::LastVendorId();
     identifier->WHQLLevel = (flags & D3DENUM_WHQL_LEVEL) ? 1 : 0;
     return D3D_OK;
 }

@@ -1,0 +1,195 @@
+// The option pages in the running program on the sample data, driven by pushed SDL events: the main menu's
+// Options entry opens the options, Enter on Audio opens the audio page, the keys move the music slider and
+// the volume is heard at once, Accept returns to the options, and leaving them writes the volume to the
+// settings. The other pages open from their rows with their sample layouts.
+#include "frontend/paneloptaudio.h"
+#include "frontend/paneloptbright.h"
+#include "frontend/paneloptcont.h"
+#include "frontend/paneloptdiff.h"
+#include "frontend/paneloptfeed.h"
+#include "frontend/paneloptions.h"
+#include "gui/guihost.h"
+#include "gui/guipanelmanager.h"
+#include "gui/guislider.h"
+#include "gui/panelconfirmation.h"
+#include "gui/paneltypes.h"
+#include "screens/panelingametabs.h"
+#include "sound/qorsound.h"
+
+#include "support/programfixture.h"
+
+namespace
+{
+
+class OptionPagesEndToEnd : public vesktest::ProgramEndToEndTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramEndToEndTest::SetUp();
+        CPanelMenu::ResetOpenedOnce();
+        CPanelOptions::ResetProcessValues();
+    }
+    void TearDown() override
+    {
+        m_loop.reset();
+        ProgramEndToEndTest::TearDown();
+    }
+
+    // The program on its main menu, past the legal text.
+    void StartOnTheMainMenu()
+    {
+        int clampFps = 0;
+        ASSERT_EQ(StartApplication(&clampFps), 0);
+        m_loop = std::make_unique<CMainLoop>(clampFps);
+        ASSERT_TRUE(m_loop->Start());
+        Frames(*m_loop, 2);
+        Click(*m_loop, 320, 240);
+        ASSERT_NE(Gui().GetPanel(kPanelMainMenu), nullptr);
+    }
+    CGuiPanelManager& Gui() { return *g_pAppBase->m_pGuiManager; }
+    void Tap(SDL_Scancode key)
+    {
+        PushKey(key, true);
+        Frames(*m_loop, 1);
+        PushKey(key, false);
+        Frames(*m_loop, 3);
+    }
+    // A click on the centre of a control of a panel (a list's item when `list` is given).
+    void ClickOn(CGuiPanel& panel, CGuiControl& control, CGuiListBox* list = nullptr)
+    {
+        const CGuiRect& p = panel.GetExtent();
+        CGuiRect c = control.GetExtent();
+        if (list)
+        {
+            c.left += list->GetItemArea().left;
+            c.top += list->GetItemArea().top;
+        }
+        Click(*m_loop, p.left + c.left + c.width / 2, p.top + c.top + c.height / 2);
+    }
+    CPanelOptions* OpenOptions()
+    {
+        auto* menu = Gui().GetPanelAs<CPanelMenu>(kPanelMainMenu);
+        if (!menu)
+            return nullptr;
+        ClickOn(*menu, *menu->m_ListBoxButtons.GetItem(3), &menu->m_ListBoxButtons);
+        return Gui().GetPanelAs<CPanelOptions>(kPanelOptions);
+    }
+
+    std::unique_ptr<CMainLoop> m_loop;
+};
+
+TEST_F(OptionPagesEndToEnd, TheMusicRaisedOnTheAudioPageIsHeardAtOnceAndSavedWhenTheOptionsClose)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnTheMainMenu());
+    CPanelOptions* options = OpenOptions();
+    ASSERT_NE(options, nullptr) << "the menu's Options entry opens the options";
+    EXPECT_EQ(options->m_OptionsListBox.GetItemCount(), 6);
+    EXPECT_EQ(options->GetRow(5).strRef, CPanelOptions::kCreditsStrRef);
+    EXPECT_GT(options->m_OptionsListBox.GetItem(0)->GetExtent().height, 0)
+        << "the sample layout gives the rows room";
+
+    // Enter on the first row: the audio page takes the options' place.
+    Tap(SDL_SCANCODE_RETURN);
+    auto* audio = Gui().GetPanelAs<CPanelOptAudio>(CPanelOptions::kPanelAudio);
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(Gui().GetPanel(kPanelOptions), nullptr);
+    CGuiSlider* music = audio->GetSlider(1);
+    ASSERT_NE(music, nullptr);
+    const int32_t before = music->GetValue();
+
+    Tap(SDL_SCANCODE_DOWN);
+    EXPECT_EQ(audio->m_ListBoxLabels.GetSelection(), 1);
+    EXPECT_TRUE(audio->m_ArrowLeft.IsVisible());
+    Tap(SDL_SCANCODE_RIGHT);
+    Tap(SDL_SCANCODE_RIGHT);
+    EXPECT_EQ(music->GetValue(), before + 2);
+    ASSERT_NE(g_pSound, nullptr);
+    EXPECT_NEAR(g_pSound->GetMusicVolume(), float(before + 2) * 0.01f, 1e-4f) << "heard before Accept";
+
+    ClickOn(*audio, audio->m_ButtonAccept);
+    EXPECT_EQ(Gui().GetPanel(CPanelOptions::kPanelAudio), nullptr);
+    options = Gui().GetPanelAs<CPanelOptions>(kPanelOptions);
+    ASSERT_NE(options, nullptr) << "Accept returns to the options";
+    EXPECT_EQ(options->m_OptionsListBox.GetSelection(), 0) << "on the row last chosen";
+
+    ClickOn(*options, options->m_ButtonBack);
+    Frames(*m_loop, 2);
+    EXPECT_EQ(Gui().GetPanel(kPanelOptions), nullptr);
+    EXPECT_TRUE(Gui().GetPanel(kPanelMainMenu)->IsActive());
+    EXPECT_EQ(SettingsSerializer::ReadInt("Sound", "MusicVolume", -1, true), before + 2);
+}
+
+TEST_F(OptionPagesEndToEnd, EveryPageOpensFromItsRowWithItsSampleLayout)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnTheMainMenu());
+    struct Case
+    {
+        int32_t row;
+        int32_t type;
+        int32_t rows;
+    };
+    const Case cases[] = {
+        {0, CPanelOptions::kPanelAudio, 5},
+        {2, CPanelOptions::kPanelDifficulty, 2},
+        {3, CPanelOptions::kPanelFeedback, 3},
+        {4, CPanelOptions::kPanelControls, 5},
+    };
+    for (const Case& c : cases)
+    {
+        CPanelOptions* options = Gui().GetPanelAs<CPanelOptions>(kPanelOptions);
+        if (!options)
+            options = OpenOptions();
+        ASSERT_NE(options, nullptr);
+        ClickOn(*options, *options->m_OptionsListBox.GetItem(c.row), &options->m_OptionsListBox);
+        CGuiPanel* page = Gui().GetPanel(c.type);
+        ASSERT_NE(page, nullptr) << c.type;
+        CGuiListBox* labels = nullptr;
+        for (CGuiControl* control : page->GetControls())
+            if (control && control->AsListBox() && control->AsListBox()->GetItemCount() == c.rows)
+                labels = control->AsListBox();
+        ASSERT_NE(labels, nullptr) << c.type;
+        EXPECT_GT(labels->GetItem(c.rows - 1)->GetExtent().height, 0) << c.type;
+        // Cancel without a change: back to the options.
+        Tap(SDL_SCANCODE_ESCAPE);
+        Frames(*m_loop, 2);
+        EXPECT_EQ(Gui().GetPanel(c.type), nullptr) << c.type;
+        EXPECT_NE(Gui().GetPanel(kPanelOptions), nullptr) << c.type;
+    }
+}
+
+// In a game the options are a tab of the pause menu: their last row quits, and yes on its question takes
+// the program back to the main menu with no game left.
+TEST_F(OptionPagesEndToEnd, QuittingFromTheOptionsTabEndsTheGameAndReturnsToTheMainMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnTheMainMenu());
+    g_pAppBase->SetPendingRequest(new CAppRequestNewGame);
+    Frames(*m_loop, 2);
+    ASSERT_NE(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr);
+    int32_t optionsTab = -1;
+    for (int32_t i = 0; i < kInGameTabCount; ++i)
+        if (g_aInGameTabs[i].m_nPanelType == kPanelOptions)
+            optionsTab = i;
+    ASSERT_GE(optionsTab, 0);
+    GetGuiHost()->SetSavedInGameTab(optionsTab);
+    g_pAppBase->m_bOpenInGameTabs = 1;
+    Frames(*m_loop, 30);
+    ASSERT_NE(Gui().GetPanel(kPanelInGameTabs), nullptr);
+    auto* options = Gui().GetPanelAs<CPanelOptions>(kPanelOptions);
+    ASSERT_NE(options, nullptr) << "the options tab opens";
+    EXPECT_TRUE(options->IsInGame());
+    ASSERT_EQ(options->GetRow(5).strRef, CPanelOptions::kQuitStrRef);
+
+    ClickOn(*options, *options->m_OptionsListBox.GetItem(5), &options->m_OptionsListBox);
+    auto* box = Gui().GetPanelAs<CPanelConfirmation>(kPanelConfirmation);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetMessageStrRef(), 42620);
+    ClickOn(*box, box->GetOkButton());
+    Frames(*m_loop, 10);
+    EXPECT_EQ(Gui().GetPanel(kPanelInGameTabs), nullptr);
+    EXPECT_EQ(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr) << "no game runs any more";
+    EXPECT_NE(Gui().GetPanel(kPanelMainMenu), nullptr);
+    EXPECT_FALSE(Gui().m_bInGame);
+}
+
+} // namespace
