@@ -29,6 +29,7 @@
 #include "creatures/animationsystem.h"
 #include "frontend/panelloadingscreen.h"
 #include "frontend/panelmenu.h"
+#include "gui/floaty.h"
 #include "gui/guipanelmanager.h"
 #include "gui/panelstatic.h"
 #include "objects/aimaster.h"
@@ -321,6 +322,8 @@ void ShutdownApplication()
         app->m_pCombatToken = nullptr;
         if (app->m_pGuiManager)
             app->m_pGuiManager->DestroyPanels();
+        // The floaties let their panels go while the GUI manager that holds them is still there.
+        CreateFloatyLists(1);
         // Queued events look their receivers up through the campaign: clear them while it still exists.
         if (app->m_pAIMaster)
             app->m_pAIMaster->Clear();

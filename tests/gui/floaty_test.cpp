@@ -11,6 +11,8 @@
 
 #include "gui/guitest_fixture.h"
 
+#include <limits>
+
 namespace
 {
 using namespace guitest;
@@ -195,6 +197,24 @@ TEST_F(FloatyTest, AFloatyRisesFromItsStartToItsEndHeightAndExpiresAfterItsLife)
     UpdateFloaties(0.001f);
     EXPECT_EQ(GetTransientFloatyList().GetCount(), 0);
     EXPECT_NE(GetTransientFloatyList().FindGroup(5), nullptr) << "an emptied group stays in the list";
+}
+
+TEST_F(FloatyTest, ALifeTooLongForTheClockIsCappedRatherThanWrappingToAnEarlyEnd)
+{
+    struct Case
+    {
+        const char* name;
+        float seconds;
+    };
+    const Case cases[] = {{"huge", 1e30f}, {"not a number", std::numeric_limits<float>::quiet_NaN()}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CreateFloatyLists();
+        AddText(5, "12", c.seconds);
+        UpdateFloaties(100000.0f);
+        EXPECT_EQ(GetTransientFloatyList().GetCount(), 1) << "still there after a day";
+    }
 }
 
 TEST_F(FloatyTest, PointsThatCannotBeSeenSendTheFloatyOffScreen)
