@@ -100,9 +100,6 @@ void RegisterInGamePanels(CPanelFactory& factory)
     factory.RegisterHeldMaker(CGuiPanelManager::kHolderStyleLevelUp, [](CGuiManager* manager, intptr_t style) -> CGuiPanel* {
         return new CPanelStyleLevelUp(manager, reinterpret_cast<CStyleDescriptor*>(style));
     });
-    // The stances screen's level-up entry opens the level-up screen the manager holds.
-    stylescreens::SetStyleLevelUpOpener(
-        [](CGuiPanelManager& panels, CStyleDescriptor& style) { panels.OpenStyleLevelUp(&style); });
     factory.RegisterHeldMaker(CGuiPanelManager::kHolderScoreBoard, [](CGuiManager* manager, intptr_t board) -> CGuiPanel* {
         return new CPanelScoreBoard(manager, int32_t(board));
     });

@@ -315,12 +315,25 @@ TEST_F(StyleLevelUpTest, TheLevelTableComesFromTheWorkbookWhenTheSwitchAndTheRow
 
 TEST_F(StyleLevelUpTest, TheStancesScreensEntryOpensTheScreenTheManagerHolds)
 {
-    stylescreens::OpenStyleLevelUp(Gui(), m_style);
+    Gui().OpenStyleLevelUp(&m_style);
     auto* screen = dynamic_cast<CPanelStyleLevelUp*>(Gui().GetHolder(CGuiPanelManager::kHolderStyleLevelUp));
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->GetWorkingCopy().m_nStyleId, m_style.m_nStyleId);
     screen->HandleInputEvent(37, 1);
     EXPECT_EQ(Gui().GetHolder(CGuiPanelManager::kHolderStyleLevelUp), nullptr) << "nothing chosen: it closes";
+}
+
+TEST_F(StyleLevelUpTest, ClosingTakesTheManagersPopupPanelWithIt)
+{
+    CPanelStyleLevelUp& screen = Open();
+    auto* popup = new CGuiPanel(&Gui());
+    Gui().AddPanel(popup, 0, false);
+    Gui().SetHolder(CGuiPanelManager::kHolderStyleScreen, popup);
+    screen.HandleInputEvent(6, 1);
+    ASSERT_EQ(Gui().GetHolder(CGuiPanelManager::kHolderStyleLevelUp), nullptr) << "nothing chosen: it closes";
+    EXPECT_EQ(Gui().GetHolder(CGuiPanelManager::kHolderStyleScreen), nullptr);
+    EXPECT_NE(popup->GetCloseState(), 0);
+    Gui().Draw(0.02f);
 }
 
 } // namespace
