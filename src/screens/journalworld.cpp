@@ -93,8 +93,11 @@ public:
         CQorString expanded = text;
         if (table && player)
         {
+            // The player is the token context for this line only.
+            CGameObject* previous = table->GetSpeaker();
             table->SetSpeaker(player);
             table->ParseTokens(expanded);
+            table->SetSpeaker(previous);
         }
         return expanded;
     }

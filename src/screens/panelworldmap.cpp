@@ -251,6 +251,24 @@ CPanelWorldMap::CPanelWorldMap(CGuiManager* manager) : CGuiPanel(manager)
     AddEventHandler(26, this, &CPanelWorldMap::OnSteerVertical);
 
     m_pTable = world.GetTable();
+    if (world.HasActiveArea())
+    {
+        int32_t columns = 0;
+        int32_t rows = 0;
+        const uint32_t* words = world.GetFogGrid(columns, rows);
+        if (words && columns > 0 && rows > 0)
+            m_pFogTexture = GetGuiDrawBackend().CreatePixelTexture(columns, rows);
+        if (m_pFogTexture)
+        {
+            m_nFogColumns = columns;
+            m_nFogRows = rows;
+            const size_t perRow = size_t(columns + 31) / 32;
+            std::vector<const uint32_t*> lines(size_t(rows), nullptr);
+            for (int32_t row = 0; row < rows; ++row)
+                lines[size_t(row)] = words + size_t(row) * perRow;
+            m_pFogTexture->WriteBits(lines.data(), 0, 0, columns, rows);
+        }
+    }
     BuildAreaButtons();
     EndLoadFromLayout();
 
@@ -480,6 +498,7 @@ void CPanelWorldMap::ShowAreaView(bool animate)
         return;
     const float d = animate ? kWmAnimated : 0.0f;
     m_LabelAreaMap.GetBorder().GetProps().SetFillImage(area->m_sMapImage.CStr());
+    m_LabelAreaMap.GetBorder().GetProps().m_fFillRotation = area->m_bRotated ? 180.0f : 0.0f;
     const bool noImage = area->m_sMapImage.IsEmpty();
     m_Ltextna.SetVisible(noImage);
     m_TitleArea.GetText().SetStrRef(area->m_nNameStrRef);
@@ -628,6 +647,7 @@ void CPanelWorldMap::PlacePlayerInArea()
     m_nCursorX = x;
     m_nCursorY = y;
     m_fPlayerHeading = player.m_fHeading + (area->m_bRotated ? 180.0f : 0.0f);
+    m_LabelPlayerArea.GetBorder().GetProps().m_fFillRotation = m_fPlayerHeading;
 }
 
 void CPanelWorldMap::MoveCursor(int32_t x, int32_t y, bool absolute)
@@ -1042,7 +1062,21 @@ void CPanelWorldMap::PreDraw(float)
 
 void CPanelWorldMap::PostDraw(float frameTime)
 {
-    // The fog overlay would lie here, over the area map, under the icons.
+    // The fog over the area map's picture, under the icons, while the area view shows and the active area's
+    // grid still has the size the texture was made for.
+    const CWorldMapAreaButton* area = CurrentArea();
+    int32_t columns = 0;
+    int32_t rows = 0;
+    if (m_bFogOverlay && m_pFogTexture && area && GetWorldMapWorld().GetFogGrid(columns, rows) &&
+        columns == m_nFogColumns && rows == m_nFogRows)
+    {
+        CGuiQuad quad;
+        quad.rect = m_LabelAreaMap.GetBorder().GetInnerRect();
+        quad.colour = CGuiColour{0.0f, 0.0f, 0.0f};
+        quad.alpha = area->m_fFogOpacity;
+        quad.rotation = area->m_bRotated ? 180.0f : 0.0f;
+        m_pFogTexture->Draw(quad);
+    }
     for (size_t i = 0; i < m_apIcons.size(); ++i)
     {
         if (!m_abIconWasVisible[i])

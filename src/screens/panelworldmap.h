@@ -11,6 +11,7 @@
 // transform ever divides by zero.
 #pragma once
 
+#include "gui/guidraw.h"
 #include "gui/guilabel.h"
 #include "gui/guipanel.h"
 #include "screens/worldmapworld.h"
@@ -81,6 +82,7 @@ public:
     const CGuiRect& GetAreaMapRect() const { return m_AreaMapRect; }
     float GetPlayerHeading() const { return m_fPlayerHeading; }
     bool IsFogOverlayOn() const { return m_bFogOverlay != 0; }
+    IGuiPixelTexture* GetFogTexture() const { return m_pFogTexture.get(); }
     CGuiLabel& GetTooltip() { return m_LabelText; }
     CGuiLabel& GetTitle() { return m_TitleArea; }
     CGuiLabel& GetAreaMapLabel() { return m_LabelAreaMap; }
@@ -168,4 +170,8 @@ private:
     int32_t m_nWaypointIcons = 0;
     int32_t m_bFogOverlay = 0;
     float m_fPlayerHeading = 0.0f;
+    // One texel a fog cell of the area active at creation: unexplored cells opaque.
+    std::unique_ptr<IGuiPixelTexture> m_pFogTexture;
+    int32_t m_nFogColumns = 0;
+    int32_t m_nFogRows = 0;
 };

@@ -55,16 +55,13 @@ public:
         CArea* area = GameObjectServices::GetActiveArea();
         return area ? area->GetTag() : CQorString();
     }
-    void GetFogGrid(int32_t& columns, int32_t& rows) override
+    const uint32_t* GetFogGrid(int32_t& columns, int32_t& rows) override
     {
         CArea* area = GameObjectServices::GetActiveArea();
-        columns = area && area->HasFogOfWar() ? area->GetFogOfWarWidth() : 0;
-        rows = area && area->HasFogOfWar() ? area->GetFogOfWarHeight() : 0;
-    }
-    bool IsFogCellExplored(int32_t column, int32_t row) override
-    {
-        CArea* area = GameObjectServices::GetActiveArea();
-        return area && column >= 0 && row >= 0 && area->GetFOWCellByCellIndex(column, row) != 0;
+        const bool fog = area && area->HasFogOfWar();
+        columns = fog ? area->GetFogOfWarWidth() : 0;
+        rows = fog ? area->GetFogOfWarHeight() : 0;
+        return fog ? area->GetFogOfWarWords().data() : nullptr;
     }
     bool IsPointExplored(float x, float y) override
     {

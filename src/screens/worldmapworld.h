@@ -44,9 +44,9 @@ public:
     virtual const C2DA* GetMapNoteTable() = 0;
     virtual bool HasActiveArea() = 0;
     virtual CQorString GetActiveAreaTag() = 0;
-    // The active area's fog grid (cell columns and rows; 0 without one) and whether a cell is explored.
-    virtual void GetFogGrid(int32_t& columns, int32_t& rows) = 0;
-    virtual bool IsFogCellExplored(int32_t column, int32_t row) = 0;
+    // The active area's fog grid: its cell columns and rows (0 without one) and its rows of bits, (columns + 31)
+    // / 32 words a row, top row first, a set bit an explored cell; null without a grid.
+    virtual const uint32_t* GetFogGrid(int32_t& columns, int32_t& rows) = 0;
     // Whether the active area's fog cell at a world point is explored; false without an active area.
     virtual bool IsPointExplored(float x, float y) = 0;
     // False without a player creature.

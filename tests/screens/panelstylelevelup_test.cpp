@@ -313,7 +313,7 @@ TEST_F(StyleLevelUpTest, TheLevelTableComesFromTheWorkbookWhenTheSwitchAndTheRow
     EXPECT_EQ(title, 300) << "\"LevelUp2DA\"";
 }
 
-TEST_F(StyleLevelUpTest, TheStancesScreensEntryOpensTheScreenTheManagerHolds)
+TEST_F(StyleLevelUpTest, TheManagerOpensAndHoldsTheScreenForOneStyle)
 {
     Gui().OpenStyleLevelUp(&m_style);
     auto* screen = dynamic_cast<CPanelStyleLevelUp*>(Gui().GetHolder(CGuiPanelManager::kHolderStyleLevelUp));

@@ -79,8 +79,12 @@ public:
     const C2DA* GetMapNoteTable() override { return m_pNotes; }
     bool HasActiveArea() override { return !m_sActive.empty(); }
     CQorString GetActiveAreaTag() override { return CQorString(m_sActive.c_str()); }
-    void GetFogGrid(int32_t& columns, int32_t& rows) override { columns = rows = 0; }
-    bool IsFogCellExplored(int32_t, int32_t) override { return false; }
+    const uint32_t* GetFogGrid(int32_t& columns, int32_t& rows) override
+    {
+        columns = m_nFogColumns;
+        rows = m_nFogRows;
+        return m_aFog.empty() ? nullptr : m_aFog.data();
+    }
     bool IsPointExplored(float x, float) override { return x < m_fExploredBelowX; }
     bool GetPlayer(CWorldMapPlayerInfo& out) override
     {
@@ -108,6 +112,9 @@ public:
     std::map<std::string, uint16_t> m_States;
     std::vector<CWorldMapIconInfo> m_Icons;
     float m_fExploredBelowX = 1.0e9f;
+    int32_t m_nFogColumns = 0;
+    int32_t m_nFogRows = 0;
+    std::vector<uint32_t> m_aFog;
     std::vector<std::string> m_Travels;
 };
 
@@ -435,6 +442,10 @@ TEST_F(WorldMapTest, ThePlayerMarkerFollowsThePlayerAndARotatedAreaMirrorsIt)
         EXPECT_EQ(map->GetPlayerMarker().GetExtent(), (CGuiRect{x - 6, y - 6, 12, 12}));
         EXPECT_EQ(map->GetIcon(0)->GetExtent(), (CGuiRect{x - 5, y - 5, 10, 10}));
         EXPECT_FLOAT_EQ(map->GetPlayerHeading(), rotated ? 210.0f : 30.0f);
+        EXPECT_FLOAT_EQ(map->GetPlayerMarker().GetBorder().GetProps().m_fFillRotation,
+                        rotated ? 210.0f : 30.0f);
+        EXPECT_FLOAT_EQ(map->GetAreaMapLabel().GetBorder().GetProps().m_fFillRotation,
+                        rotated ? 180.0f : 0.0f);
         m_gui.DeletePanel(kPanelWorldMap);
         m_gui.Draw(0.0f);
     }
@@ -543,6 +554,57 @@ TEST_F(WorldMapTest, ThePadMovesFromTheButtonsOntoTheMapAndAlongItsMarkersAndThe
     EXPECT_EQ(map->GetView(), 1);
     EXPECT_EQ(map->GetTitle().GetText().GetProps().m_nStrRef, 500);
     EXPECT_EQ(map->GetCurrentArea(), 0);
+}
+
+TEST_F(WorldMapTest, TheFogOverlayDarkensTheUnexploredCellsOfTheAreaViewOnly)
+{
+    for (const int rotated : {0, 1})
+    {
+        AreaRow marsh = kMarsh;
+        marsh.fog = 0.6f;
+        marsh.rotated = rotated;
+        UseTable(64, 32, {marsh});
+        m_world.m_sActive = "duskmarsh";
+        // Three cells by two: the top row's first and last cells are explored.
+        m_world.m_nFogColumns = 3;
+        m_world.m_nFogRows = 2;
+        m_world.m_aFog = {0x5u, 0x0u};
+        CPanelWorldMap* map = Open();
+        ASSERT_NE(map, nullptr);
+        auto* fog = dynamic_cast<CGuiMemoryPixelTexture*>(map->GetFogTexture());
+        ASSERT_NE(fog, nullptr);
+        ASSERT_EQ(fog->GetWidth(), 3);
+        ASSERT_EQ(fog->GetHeight(), 2);
+        EXPECT_EQ(fog->GetTexel(0, 0), 0);
+        EXPECT_NE(fog->GetTexel(1, 0), 0);
+        EXPECT_EQ(fog->GetTexel(2, 0), 0);
+        EXPECT_NE(fog->GetTexel(0, 1), 0);
+
+        map->Draw(0.0f);
+        ASSERT_EQ(fog->m_nDraws, 1);
+        EXPECT_EQ(fog->m_LastQuad.rect, map->GetAreaMapLabel().GetBorder().GetInnerRect());
+        EXPECT_FLOAT_EQ(fog->m_LastQuad.alpha, 0.6f);
+        EXPECT_EQ(fog->m_LastQuad.colour, (CGuiColour{0.0f, 0.0f, 0.0f}));
+        EXPECT_FLOAT_EQ(fog->m_LastQuad.rotation, rotated ? 180.0f : 0.0f);
+        map->Toggle();
+        map->Draw(0.0f);
+        EXPECT_EQ(fog->m_nDraws, 1) << "not over the world view";
+
+        // A grid of another size (another area's) is never drawn with this texture.
+        map->Toggle();
+        m_world.m_nFogColumns = 4;
+        map->Draw(0.0f);
+        EXPECT_EQ(fog->m_nDraws, 1);
+        m_gui.DeletePanel(kPanelWorldMap);
+        m_gui.Draw(0.0f);
+    }
+
+    // Without an active area there is no texture.
+    m_world.m_sActive = "";
+    m_world.m_nFogColumns = 3;
+    CPanelWorldMap* map = Open();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->GetFogTexture(), nullptr);
 }
 
 } // namespace
