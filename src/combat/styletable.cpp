@@ -96,6 +96,9 @@ void CStyleTable::Load(const C2DA* styles, const C2DA* sources, bool useExcel)
         entry.m_nColumn26 = StyleTableInt(table, i, 26);
         entry.m_cSecondResImage = StyleTableResRef(table, i, 40);
         entry.m_cThirdResImage = StyleTableResRef(table, i, 39);
+        // Read by name: the column is an addition of this game's tables, after the numbered ones.
+        if (int32_t suppress = 0; table.GetInt(i, "SuppressReward", suppress))
+            entry.m_bSuppressReward = suppress;
         CQorString name;
         table.GetCell(i, 19, name);
         AddStyle(uint32_t(i), std::move(entry), StyleTableInt(table, i, 4), name);
@@ -174,6 +177,12 @@ int32_t CStyleTable::GetStyleDuration(uint32_t index) const
 {
     const CStyleTableEntry* entry = GetRecord(index);
     return entry != nullptr ? entry->m_nDuration : 0;
+}
+
+bool CStyleTable::IsRewardSuppressed(uint32_t index) const
+{
+    const CStyleTableEntry* entry = GetRecord(index);
+    return entry != nullptr && entry->m_bSuppressReward != 0;
 }
 
 int32_t CStyleTable::GetSchool(uint32_t index) const

@@ -62,6 +62,8 @@ struct CStyleTableEntry
     int32_t m_nUseCount = 0;          // counted up by the animation code each time the style is used
     CResRef m_cSecondResImage;        // column 40
     CResRef m_cThirdResImage;         // column 39
+    // Column "SuppressReward": a gained style of this row shows no line on the rewards panel.
+    int32_t m_bSuppressReward = 0;
 
     // What creature movement and the style screens call these values.
     float GetReferenceSpeed() const { return m_fColumn14; }
@@ -121,6 +123,8 @@ public:
     int32_t GetStyleDescStrRef(uint32_t index) const;
     CResRef GetStyleResRef(uint32_t index) const;
     int32_t GetStyleDuration(uint32_t index) const;
+    // Whether a gain of the style goes unannounced (false outside the table).
+    bool IsRewardSuppressed(uint32_t index) const;
     // The style's school (column 15); 0 outside the table.
     int32_t GetSchool(uint32_t index) const;
 

@@ -206,6 +206,7 @@ public:
         m_pHelpMember = helpMember;
         m_pHandlerList = list;
     }
+    CGuiListBox* GetSharedHandlerList() const { return m_pHandlerList; }
     // Focus gained (value 1): the help bar shows its text for the help member, and nothing for another
     // control.
     void OnFocusHelp(CGuiControl* control, intptr_t value);

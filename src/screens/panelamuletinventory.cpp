@@ -64,6 +64,10 @@ CPanelAmuletInventory::CPanelAmuletInventory(CGuiManager* manager) : CPanelAmule
     AddEventHandler(6, this, &CPanelAmuletInventory::OnBack);
     AddEventHandler(37, this, &CPanelAmuletInventory::OnBack);
     AddEventHandler(18, this, &CPanelAmuletInventory::OnPrevButton);
+    // Up and down walk the gem list wherever the focus is; the tabs pass them on.
+    SetSharedHandlerTargets(nullptr, &m_GemList);
+    AddEventHandler(25, this, &CPanelAmuletInventory::OnTabsScrollUp);
+    AddEventHandler(13, this, &CPanelAmuletInventory::OnTabsScrollDown);
     AddEventHandler(22, this, &CPanelAmuletInventory::OnNextButton);
     if (panels != nullptr)
     {
@@ -174,6 +178,21 @@ void CPanelAmuletInventory::OnOrganizeConfirmed(CGuiControl* control, intptr_t v
         player->SortGemInventory();
     RefreshGemList(false);
     panels->DeletePanel(kPanelConfirmation);
+}
+
+// The tabs are looked up at each event: the page may outlive them by a closing pass.
+void CPanelAmuletInventory::OnTabsScrollUp(CGuiControl* control, intptr_t value)
+{
+    CGuiPanelManager* panels = PanelsOf(this);
+    if (auto* tabs = panels != nullptr ? panels->GetPanelAs<CPanelInGameTabs>(kPanelInGameTabs) : nullptr)
+        tabs->OnScrollUp(control, value);
+}
+
+void CPanelAmuletInventory::OnTabsScrollDown(CGuiControl* control, intptr_t value)
+{
+    CGuiPanelManager* panels = PanelsOf(this);
+    if (auto* tabs = panels != nullptr ? panels->GetPanelAs<CPanelInGameTabs>(kPanelInGameTabs) : nullptr)
+        tabs->OnScrollDown(control, value);
 }
 
 void CPanelAmuletInventory::OnBack(CGuiControl* control, intptr_t value)

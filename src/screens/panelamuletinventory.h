@@ -14,6 +14,8 @@ public:
     void OnNextButton(CGuiControl* control, intptr_t value);
     void OnOrganize(CGuiControl* control, intptr_t value);
     void OnOrganizeConfirmed(CGuiControl* control, intptr_t value);
+    void OnTabsScrollUp(CGuiControl* control, intptr_t value);
+    void OnTabsScrollDown(CGuiControl* control, intptr_t value);
     void OnBack(CGuiControl* control, intptr_t value);
     // Buttons 0..3: select, stats, organize, back.
     void FocusButton(int32_t index);

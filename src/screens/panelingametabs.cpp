@@ -2,6 +2,7 @@
 
 #include "base/qordebug.h"
 #include "gui/guihost.h"
+#include "gui/guilistbox.h"
 #include "gui/guimanager.h"
 #include "gui/guipanelmanager.h"
 #include "screens/paneldisablering.h"
@@ -314,6 +315,24 @@ void CPanelInGameTabs::OnClose(CGuiControl*, intptr_t value)
         panels->DeletePanel(kPanelInGameTabs);
         panels->PlaySound(1);
     }
+}
+
+void CPanelInGameTabs::ScrollPageList(int32_t event, intptr_t value)
+{
+    CGuiPanel* page = CurrentTabPanel();
+    CGuiListBox* list = page != nullptr ? page->GetSharedHandlerList() : nullptr;
+    if (list != nullptr && page->GetFocusControl() != list)
+        list->HandleInputEvent(event, value);
+}
+
+void CPanelInGameTabs::OnScrollUp(CGuiControl*, intptr_t value)
+{
+    ScrollPageList(25, value);
+}
+
+void CPanelInGameTabs::OnScrollDown(CGuiControl*, intptr_t value)
+{
+    ScrollPageList(13, value);
 }
 
 void CPanelInGameTabs::SelectTabByKey(int32_t panelType, const CQorString& destination)

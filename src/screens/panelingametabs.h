@@ -65,6 +65,11 @@ public:
     void OnNextTab(CGuiControl* control, intptr_t value);
     void OnTabClicked(CGuiControl* control, intptr_t value);
     void OnClose(CGuiControl* control, intptr_t value);
+    // Pages bind these to their up (25) and down (13) inputs: the event goes on, with its value, to the
+    // current page's list (its shared handler list) unless that list holds the page's focus and so gets
+    // the event itself.
+    void OnScrollUp(CGuiControl* control, intptr_t value);
+    void OnScrollDown(CGuiControl* control, intptr_t value);
 
     // The tab to switch to once the opening fade ends; -1 none (the input-panic notice clears it).
     int32_t m_nPendingTab = -1;
@@ -77,6 +82,7 @@ private:
     void ApplySelectedTab();
     void PreviewTab(int32_t index);
     void Step(int32_t delta, float timer);
+    void ScrollPageList(int32_t event, intptr_t value);
     CGuiPanel* CurrentTabPanel() const;
 
     std::unique_ptr<CGuiHostToken> m_pPause;

@@ -146,6 +146,8 @@ void CPanelRewards::AddRemovedItemLine(int32_t itemId)
 void CPanelRewards::AddStyleLine(int32_t styleId)
 {
     const CStyleTable& styles = CStyleTable::Shared();
+    if (styles.IsRewardSuppressed(uint32_t(styleId)))
+        return;
     CQorString text = RewardText(kStyleGainedStrRef);
     text += RewardText(styles.GetStyleNameStrRef(uint32_t(styleId)));
     CQorString icon;

@@ -8,6 +8,7 @@
 #include "gui/guipanelmanager.h"
 #include "gui/panelconfirmation.h"
 #include "objects/gameobjectservices.h"
+#include "screens/stylescreenplayer.h"
 
 #include <algorithm>
 #include <string>
@@ -518,6 +519,8 @@ void CPanelStyleLevelUp::Close()
     CGuiPanelManager* panels = GetManager() ? GetManager()->GetPanelManager() : nullptr;
     if (panels != nullptr && panels->GetHolder(CGuiPanelManager::kHolderStyleLevelUp) == this)
         panels->ReleaseHolder(CGuiPanelManager::kHolderStyleLevelUp);
+    if (panels != nullptr)
+        stylescreens::ClosePopup(*panels);
     CGuiPanel::Close(false);
     // The stances screen shows the new level and points.
     if (CGuiPanel* stances = panels != nullptr ? panels->GetPanel(kPanelStyles) : nullptr)

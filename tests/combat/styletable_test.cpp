@@ -201,6 +201,7 @@ TEST_F(StyleTableTest, EntriesTakeTheStyleRowsColumnsAndSkipRowsOfKindThree)
     EXPECT_EQ(m_Table.GetStyleDuration(2), 0);
     EXPECT_FALSE(m_Table.GetStyleResRef(2).IsValid());
     EXPECT_EQ(m_Table.GetSchool(2), 3);
+    EXPECT_FALSE(m_Table.IsRewardSuppressed(0)) << "a table without the column announces every style";
 
     // Accessors by style id past the table.
     for (uint32_t id : {4u, 0x80000000u, 0xFFFFFFFFu})
@@ -218,6 +219,27 @@ TEST_F(StyleTableTest, EntriesTakeTheStyleRowsColumnsAndSkipRowsOfKindThree)
     m_Table.Unload();
     EXPECT_EQ(m_Table.GetEntryCount(), 0u);
     EXPECT_EQ(m_Table.GetSharedAnimStorage()->GetCount(), 0);
+}
+
+TEST_F(StyleTableTest, TheSuppressRewardColumnIsReadByName)
+{
+    TwoDATable styles = StyleTestTable(kStyleColumns + 1);
+    styles.columns.back() = "SuppressReward";
+    for (const char* suppress : {"1", "", "0"})
+    {
+        std::vector<std::string> row = StyleTestRow(kStyleColumns + 1, "s", {{1, "100"}, {4, "5"}, {15, "1"}});
+        row.back() = suppress;
+        styles.Row(row);
+    }
+    Put2DA("styles", Build2DAText(styles));
+    Put2DA("sources", Build2DAText(StyleTestSources(std::vector<std::pair<std::string, std::string>>(34))));
+    LoadTable();
+    ASSERT_EQ(m_Table.GetEntryCount(), 3u);
+    EXPECT_TRUE(m_Table.IsRewardSuppressed(0));
+    EXPECT_FALSE(m_Table.IsRewardSuppressed(1)) << "an empty cell";
+    EXPECT_FALSE(m_Table.IsRewardSuppressed(2));
+    EXPECT_FALSE(m_Table.IsRewardSuppressed(3)) << "past the table";
+
 }
 
 TEST_F(StyleTableTest, MovesAndAnimationsComeFromTheirTwoDAsOrTheirCompiledBlocks)

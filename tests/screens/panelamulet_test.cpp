@@ -2,6 +2,7 @@
 // the refusals, the counts' texts and the scores the view shows.
 #include "screens/panelamulet.h"
 #include "screens/panelamuletinventory.h"
+#include "screens/panelingametabs.h"
 
 #include "../creatures/creaturefixture.h"
 #include "base/qortlktable.h"
@@ -261,6 +262,44 @@ TEST_F(PanelAmuletTest, WithoutAmuletAndGemsOnlyBackWorksAndOrganizingAnOrderedL
     EXPECT_EQ(box->GetMessageStrRef(), 111127);
     EXPECT_EQ(box->GetSingleButton(), 1) << "nothing to confirm";
     EXPECT_EQ(Entries(*tab), (std::vector<int32_t>{-1, 0}));
+}
+
+TEST_F(PanelAmuletTest, UnderTheTabsUpAndDownWalkTheGemListWhereverTheFocusIsButOnceOnTheList)
+{
+    Player()->GetGemHolder().SetType(1);
+    for (int32_t kind : {0, 1, 2})
+        Carry(kind);
+    // On its own the page leaves the list to its focus.
+    CPanelAmuletInventory* tab = OpenTab();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(tab->GetGemList().GetSelection(), 0);
+    tab->HandleInputEvent(13, -1);
+    EXPECT_EQ(tab->GetGemList().GetSelection(), 0);
+    Gui()->DeletePanel(kPanelAmuletInventory);
+    Gui()->Draw(0.02f);
+
+    auto* tabs = Gui()->NewPanelAs<CPanelInGameTabs>(kPanelInGameTabs);
+    ASSERT_NE(tabs, nullptr);
+    tabs->SelectTabByKey(kPanelAmuletInventory, CQorString());
+    tab = OpenTab();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(tab->GetFocusControl(), &tab->GetSelectButton());
+    struct Step
+    {
+        int32_t event;
+        intptr_t value;
+        int32_t selection;
+    };
+    for (const Step& step : {Step{13, -1, 1}, Step{13, -1, 2}, Step{25, 1, 1}, Step{13, 0, 1}})
+    {
+        tab->HandleInputEvent(step.event, step.value);
+        EXPECT_EQ(tab->GetGemList().GetSelection(), step.selection) << step.event << " " << step.value;
+    }
+    // With the focus on the list it takes the step itself, once.
+    tab->SetFocusControl(&tab->GetGemList(), 0);
+    tab->HandleInputEvent(13, -1);
+    EXPECT_EQ(tab->GetGemList().GetSelection(), 2);
+    Gui()->DeletePanel(kPanelInGameTabs);
 }
 
 TEST_F(PanelAmuletTest, TheViewShowsTheScoresWithTheWornGemsCharm)

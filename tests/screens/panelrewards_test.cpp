@@ -2,6 +2,8 @@
 // stays centred, and the talk-table formats take only the one number they are given.
 #include "screens/panelrewards.h"
 
+#include "combat/styletable.h"
+
 #include "gui/guipanelmanager.h"
 #include "gui/panelfactory.h"
 #include "gui/paneltypes.h"
@@ -90,6 +92,30 @@ TEST_F(RewardsTest, TheAmountsFillTheirOneNumberAndAFormatAskingForTextShowsAsIt
     EXPECT_STREQ(panel.GetRewardLines()[0].m_sText.CStr(), "Experience: 250");
     EXPECT_STREQ(panel.GetRewardLines()[0].m_sIcon.CStr(), "ui_ex_xpoints");
     EXPECT_STREQ(panel.GetRewardLines()[1].m_sText.CStr(), "%s silver");
+}
+
+TEST_F(RewardsTest, AStyleMarkedToGoUnannouncedAddsNoLine)
+{
+    m_talk.m_texts[130054] = "New style: ";
+    m_talk.m_texts[140] = "Reed";
+    m_talk.m_texts[141] = "Hidden";
+    CStyleTable styles;
+    CStyleTableEntry shown;
+    shown.m_nNameStrRef = 140;
+    shown.m_cIcon = "ui_st_reed";
+    styles.SetEntry(0, std::move(shown));
+    CStyleTableEntry hidden;
+    hidden.m_nNameStrRef = 141;
+    hidden.m_bSuppressReward = 1;
+    styles.SetEntry(1, std::move(hidden));
+    CStyleTable::SetShared(&styles);
+    CPanelRewards panel(&m_gui);
+    for (int32_t style : {1, 0})
+        panel.AddStyleLine(style);
+    CStyleTable::SetShared(nullptr);
+    ASSERT_EQ(panel.GetRewardLines().size(), 1u);
+    EXPECT_STREQ(panel.GetRewardLines()[0].m_sText.CStr(), "New style: Reed");
+    EXPECT_STRCASEEQ(panel.GetRewardLines()[0].m_sIcon.CStr(), "ui_st_reed");
 }
 
 TEST_F(RewardsTest, OnlyAConfirmationClosesThePanel)

@@ -323,4 +323,17 @@ TEST_F(StyleLevelUpTest, TheManagerOpensAndHoldsTheScreenForOneStyle)
     EXPECT_EQ(Gui().GetHolder(CGuiPanelManager::kHolderStyleLevelUp), nullptr) << "nothing chosen: it closes";
 }
 
+TEST_F(StyleLevelUpTest, ClosingTakesTheManagersPopupPanelWithIt)
+{
+    CPanelStyleLevelUp& screen = Open();
+    auto* popup = new CGuiPanel(&Gui());
+    Gui().AddPanel(popup, 0, false);
+    Gui().SetHolder(CGuiPanelManager::kHolderStyleScreen, popup);
+    screen.HandleInputEvent(6, 1);
+    ASSERT_EQ(Gui().GetHolder(CGuiPanelManager::kHolderStyleLevelUp), nullptr) << "nothing chosen: it closes";
+    EXPECT_EQ(Gui().GetHolder(CGuiPanelManager::kHolderStyleScreen), nullptr);
+    EXPECT_NE(popup->GetCloseState(), 0);
+    Gui().Draw(0.02f);
+}
+
 } // namespace
