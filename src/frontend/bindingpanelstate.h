@@ -5,6 +5,7 @@
 
 #include "gui/guilistbox.h"
 #include "gui/guimanager.h"
+#include "gui/panelconfirmation.h"
 #include "platform/win32/system.h"
 
 #include <cstdint>
@@ -76,3 +77,24 @@ private:
     int32_t m_nDelayMs = 0;
     uint32_t m_nDelayStart = 0;
 };
+
+// Leaves a binding panel of that type: deletes it (and, when asked, the save question over it) and, in the
+// front end, opens the controls page again.
+void LeaveBindingPanel(CGuiPanel& panel, int32_t panelType, bool withQuestion);
+
+// Asks whether to save the edited bindings: yes runs `save`, no runs `close`. Null (and an assertion naming
+// `caller`) when no confirmation box opens.
+CPanelConfirmation* OpenBindingSaveQuestion(CGuiPanel& panel, const char* caller);
+template <class T>
+void AskToSaveBindings(T& panel, void (T::*save)(CGuiControl*, intptr_t), void (T::*close)(CGuiControl*, intptr_t),
+                       const char* caller)
+{
+    CPanelConfirmation* box = OpenBindingSaveQuestion(panel, caller);
+    if (!box)
+        return;
+    for (int32_t event : {5, 41})
+    {
+        box->GetOkButton().SetEventHandler(event, &panel, save);
+        box->GetCancelButton().SetEventHandler(event, &panel, close);
+    }
+}

@@ -571,32 +571,13 @@ void CPanelContConfig::OnAccept(CGuiControl* control, intptr_t value)
     for (int32_t function = 0; function < CInputBindings::kFunctionCount; ++function)
         if (!live || live->GetDeviceControl(function) != m_Bindings.GetDeviceControl(function))
             changed = true;
-    CGuiPanelManager* panels = PanelsOf(this);
     if (!changed)
     {
-        if (panels)
-        {
-            const bool inGame = panels->m_bInGame != 0;
-            panels->DeletePanel(kPanelControllerBindings);
-            if (!inGame)
-                panels->NewPanel(kBindingControlsPage);
-        }
+        LeaveBindingPanel(*this, kPanelControllerBindings, false);
         return;
     }
-    auto* box = panels ? panels->NewPanelAs<CPanelConfirmation>(kPanelConfirmation) : nullptr;
-    if (!box)
-    {
-        QOR_ASSERT("CPanelContConfig::OnAccept(): no confirmation panel");
-        return;
-    }
-    box->SetSingleButton(0);
-    box->SetMessageStrRef(kBindingSaveQuestionStrRef);
-    box->SetButtonStrRefs(kBindingYesStrRef, kBindingNoStrRef);
-    for (int32_t event : {5, 41})
-    {
-        box->GetOkButton().SetEventHandler(event, this, &CPanelContConfig::OnSave);
-        box->GetCancelButton().SetEventHandler(event, this, &CPanelContConfig::OnClose);
-    }
+    AskToSaveBindings(*this, &CPanelContConfig::OnSave, &CPanelContConfig::OnClose,
+                      "CPanelContConfig::OnAccept(): no confirmation panel");
 }
 
 void CPanelContConfig::OnSave(CGuiControl* control, intptr_t value)
@@ -625,13 +606,5 @@ void CPanelContConfig::ClosePanel()
 {
     if (GetManager())
         GetManager()->PlaySound(1);
-    CGuiPanelManager* panels = PanelsOf(this);
-    if (!panels)
-        return;
-    const bool inGame = panels->m_bInGame != 0;
-    panels->DeletePanel(kPanelControllerBindings);
-    panels->DeletePanel(kPanelConfirmation);
-    // This panel is closing from here on.
-    if (!inGame)
-        panels->NewPanel(kBindingControlsPage);
+    LeaveBindingPanel(*this, kPanelControllerBindings, true);
 }

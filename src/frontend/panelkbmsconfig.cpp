@@ -571,32 +571,13 @@ void CPanelKbmsConfig::OnAccept(CGuiControl* control, intptr_t value)
         for (int32_t slot = 1; slot <= 2; ++slot)
             if (!live || live->GetBinding(action, slot) != m_Bindings.GetBinding(action, slot))
                 changed = true;
-    CGuiPanelManager* panels = PanelsOf(this);
     if (!changed)
     {
-        if (panels)
-        {
-            const bool inGame = panels->m_bInGame != 0;
-            panels->DeletePanel(kPanelKeyBindings);
-            if (!inGame)
-                panels->NewPanel(kBindingControlsPage);
-        }
+        LeaveBindingPanel(*this, kPanelKeyBindings, false);
         return;
     }
-    auto* box = panels ? panels->NewPanelAs<CPanelConfirmation>(kPanelConfirmation) : nullptr;
-    if (!box)
-    {
-        QOR_ASSERT("CPanelKbmsConfig::OnAccept(): no confirmation panel");
-        return;
-    }
-    box->SetSingleButton(0);
-    box->SetMessageStrRef(kBindingSaveQuestionStrRef);
-    box->SetButtonStrRefs(kBindingYesStrRef, kBindingNoStrRef);
-    for (int32_t event : {5, 41})
-    {
-        box->GetOkButton().SetEventHandler(event, this, &CPanelKbmsConfig::OnSave);
-        box->GetCancelButton().SetEventHandler(event, this, &CPanelKbmsConfig::OnClose);
-    }
+    AskToSaveBindings(*this, &CPanelKbmsConfig::OnSave, &CPanelKbmsConfig::OnClose,
+                      "CPanelKbmsConfig::OnAccept(): no confirmation panel");
 }
 
 void CPanelKbmsConfig::OnSave(CGuiControl* control, intptr_t value)
@@ -620,13 +601,5 @@ void CPanelKbmsConfig::ClosePanel()
 {
     if (GetManager())
         GetManager()->PlaySound(1);
-    CGuiPanelManager* panels = PanelsOf(this);
-    if (!panels)
-        return;
-    const bool inGame = panels->m_bInGame != 0;
-    panels->DeletePanel(kPanelKeyBindings);
-    panels->DeletePanel(kPanelConfirmation);
-    // This panel is closing from here on.
-    if (!inGame)
-        panels->NewPanel(kBindingControlsPage);
+    LeaveBindingPanel(*this, kPanelKeyBindings, true);
 }
