@@ -158,6 +158,29 @@ int32_t WmCentreY(const CGuiRect& r)
     return r.top + r.height / 2;
 }
 
+// The entry whose rectangle's centre lies nearest the cursor, -1 when none is within `range` (a squared
+// distance); `rectOf` answers null for an entry that cannot be picked.
+template <class RectOf> int32_t WmNearestToCursor(int32_t count, int32_t x, int32_t y, int32_t range, RectOf rectOf)
+{
+    int32_t best = -1;
+    int32_t bestDistance = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const CGuiRect* r = rectOf(i);
+        if (!r)
+            continue;
+        const int32_t dx = WmCentreX(*r) - x;
+        const int32_t dy = WmCentreY(*r) - y;
+        const int32_t distance = dx * dx + dy * dy;
+        if (best < 0 || distance < bestDistance)
+        {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best >= 0 && bestDistance > range ? -1 : best;
+}
+
 CQorString WmTalkText(int32_t strRef)
 {
     CQorString text;
@@ -676,26 +699,16 @@ void CPanelWorldMap::Draw(float frameTime)
     if (m_bCursorMoved)
     {
         m_bCursorMoved = 0;
-        int32_t best = -1;
-        int32_t bestDistance = 0;
         if (m_nView == 0)
         {
-            for (int32_t i = 0; i < GetAreaCount(); ++i)
-            {
-                const CWorldMapAreaButton& area = *m_apAreas[size_t(i)];
-                if (GetWorldMapWorld().GetAreaState(area.m_sTag) == 3)
-                    continue;
-                const int32_t dx = WmCentreX(area.m_Marker) - m_nCursorX;
-                const int32_t dy = WmCentreY(area.m_Marker) - m_nCursorY;
-                const int32_t distance = dx * dx + dy * dy;
-                if (best < 0 || distance < bestDistance)
-                {
-                    best = i;
-                    bestDistance = distance;
-                }
-            }
-            if (best >= 0 && bestDistance > kWmAreaHoverRange)
-                best = -1;
+            const int32_t best = WmNearestToCursor(GetAreaCount(), m_nCursorX, m_nCursorY, kWmAreaHoverRange,
+                                                   [this](int32_t i) -> const CGuiRect* {
+                                                       const CWorldMapAreaButton& area = *m_apAreas[size_t(i)];
+                                                       // State 3 markers are never picked by the pointer.
+                                                       if (GetWorldMapWorld().GetAreaState(area.m_sTag) == 3)
+                                                           return nullptr;
+                                                       return &area.m_Marker;
+                                                   });
             if (best != s_nWmAreaHoverMemory)
             {
                 HighlightArea(best);
@@ -705,20 +718,8 @@ void CPanelWorldMap::Draw(float frameTime)
         }
         else
         {
-            for (int32_t i = 0; i < GetIconCount(); ++i)
-            {
-                const CGuiRect& r = m_apIcons[size_t(i)]->GetExtent();
-                const int32_t dx = WmCentreX(r) - m_nCursorX;
-                const int32_t dy = WmCentreY(r) - m_nCursorY;
-                const int32_t distance = dx * dx + dy * dy;
-                if (best < 0 || distance < bestDistance)
-                {
-                    best = i;
-                    bestDistance = distance;
-                }
-            }
-            if (best >= 0 && bestDistance > kWmIconHoverRange)
-                best = -1;
+            const int32_t best = WmNearestToCursor(GetIconCount(), m_nCursorX, m_nCursorY, kWmIconHoverRange,
+                                                   [this](int32_t i) { return &m_apIcons[size_t(i)]->GetExtent(); });
             if (best != s_nWmIconHoverMemory)
             {
                 HighlightIcon(best);
