@@ -150,24 +150,7 @@ void CPanelAmuletBase::ShowMessage(int32_t strRef)
 CGemEntry* CPanelAmuletBase::MakeGemEntry(const CGem& gem, bool socketed)
 {
     auto* entry = new CGemEntry;
-    CGuiControl* proto = m_GemList.GetProtoItem();
-    CGuiRect rect{0, 0, m_GemList.GetExtent().width, 16};
-    CGuiTextProps text;
-    CGuiBorderProps border;
-    CGuiBorderProps hilight;
-    if (CGuiButton* button = proto != nullptr ? proto->AsButton() : nullptr)
-    {
-        rect = button->GetExtent();
-        text = button->GetText().GetProps();
-        border = button->GetBorder().GetProps();
-        hilight = button->GetHilightBorder().GetProps();
-    }
-    else if (CGuiLabel* label = proto != nullptr ? proto->AsLabel() : nullptr)
-    {
-        rect = label->GetExtent();
-        text = label->GetText().GetProps();
-        border = label->GetBorder().GetProps();
-    }
+    auto [rect, text, border, hilight] = ListProtoLook(m_GemList);
     rect.width = std::max(0, m_GemList.GetExtent().width - 2 * m_GemList.GetPadding() - rect.left);
     text.m_nFlags = (text.m_nFlags & ~0x3F) | (text.m_nFlags & 7) | kAmuletEntryAlignment;
     entry->SetExtent(rect);

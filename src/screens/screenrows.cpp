@@ -16,27 +16,32 @@ constexpr int32_t kPulsingTextFlag = 0x40;
 constexpr int32_t kDefaultRowHeight = 16;
 } // namespace
 
+CListProtoLook ListProtoLook(const CGuiListBox& list)
+{
+    CListProtoLook look;
+    look.rect = CGuiRect{0, 0, list.GetExtent().width, kDefaultRowHeight};
+    CGuiControl* proto = list.GetProtoItem();
+    if (CGuiButton* button = proto != nullptr ? proto->AsButton() : nullptr)
+    {
+        look.rect = button->GetExtent();
+        look.text = button->GetText().GetProps();
+        look.border = button->GetBorder().GetProps();
+        look.hilight = button->GetHilightBorder().GetProps();
+    }
+    else if (CGuiLabel* label = proto != nullptr ? proto->AsLabel() : nullptr)
+    {
+        look.rect = label->GetExtent();
+        look.text = label->GetText().GetProps();
+        look.border = label->GetBorder().GetProps();
+    }
+    return look;
+}
+
 CGuiIconTextLabel* MakeListRow(const CGuiListBox& list, bool pulsing)
 {
     auto* row = new CGuiIconTextLabel;
     CGuiControl* proto = list.GetProtoItem();
-    CGuiRect rect{0, 0, list.GetExtent().width, kDefaultRowHeight};
-    CGuiTextProps text;
-    CGuiBorderProps border;
-    CGuiBorderProps hilight;
-    if (CGuiButton* button = proto != nullptr ? proto->AsButton() : nullptr)
-    {
-        rect = button->GetExtent();
-        text = button->GetText().GetProps();
-        border = button->GetBorder().GetProps();
-        hilight = button->GetHilightBorder().GetProps();
-    }
-    else if (CGuiLabel* label = proto != nullptr ? proto->AsLabel() : nullptr)
-    {
-        rect = label->GetExtent();
-        text = label->GetText().GetProps();
-        border = label->GetBorder().GetProps();
-    }
+    auto [rect, text, border, hilight] = ListProtoLook(list);
     if (pulsing)
         text.m_nFlags |= kPulsingTextFlag;
     row->SetExtent(rect);

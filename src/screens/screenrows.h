@@ -1,10 +1,23 @@
 // Item rows of the in-game screens' lists: icon-text rows made from a list's prototype item.
 #pragma once
 
+#include "gui/guidrawable.h"
+
 #include <cstdint>
 
 class CGuiIconTextLabel;
 class CGuiListBox;
+
+// The place, text look and borders of a list's prototype item (a button or a label); a list without one
+// gives a place as wide as the list and 16 high, and default looks.
+struct CListProtoLook
+{
+    CGuiRect rect;
+    CGuiTextProps text;
+    CGuiBorderProps border;
+    CGuiBorderProps hilight;
+};
+CListProtoLook ListProtoLook(const CGuiListBox& list);
 
 // A new row (the caller or the list owns it) with the prototype item's place, size, text look and
 // borders; a list without a button or label prototype gives a row as wide as the list and 16 high. With
