@@ -197,12 +197,5 @@ void CPanelAmuletInventory::OnTabsScrollDown(CGuiControl* control, intptr_t valu
 
 void CPanelAmuletInventory::OnBack(CGuiControl* control, intptr_t value)
 {
-    CGuiPanelManager* panels = PanelsOf(this);
-    if (panels == nullptr)
-        return;
-    // The page belongs to the tabs, which close with it; on its own it closes itself.
-    if (auto* tabs = panels->GetPanelAs<CPanelInGameTabs>(kPanelInGameTabs))
-        tabs->OnClose(control, value);
-    else if (IsGuiPress(value))
-        panels->DeletePanel(kPanelAmuletInventory);
+    CloseTabPage(*this, kPanelAmuletInventory, control, value);
 }

@@ -424,13 +424,7 @@ void CPanelHenchmen::OnSelectHenchman(CGuiControl* control, intptr_t value)
 
 void CPanelHenchmen::OnBack(CGuiControl* control, intptr_t value)
 {
-    CGuiPanelManager* panels = PanelsOf(this);
-    if (panels == nullptr)
-        return;
-    if (auto* tabs = panels->GetPanelAs<CPanelInGameTabs>(kPanelInGameTabs))
-        tabs->OnClose(control, value);
-    else if (IsGuiPress(value))
-        panels->DeletePanel(kPanelHenchmen);
+    CloseTabPage(*this, kPanelHenchmen, control, value);
 }
 
 void CPanelHenchmen::ForwardEvent46(CGuiControl* control, intptr_t value)

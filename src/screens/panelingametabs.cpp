@@ -421,3 +421,14 @@ void CPanelInGameTabs::BeforeDelete()
 {
     CloseCurrentInGameTabPanel(GetManager());
 }
+
+void CloseTabPage(CGuiPanel& page, int32_t pageType, CGuiControl* control, intptr_t value)
+{
+    CGuiPanelManager* panels = PanelsOf(&page);
+    if (panels == nullptr)
+        return;
+    if (auto* tabs = panels->GetPanelAs<CPanelInGameTabs>(kPanelInGameTabs))
+        tabs->OnClose(control, value);
+    else if (IsGuiPress(value))
+        panels->DeletePanel(pageType);
+}

@@ -97,3 +97,8 @@ private:
     int32_t m_bSingleTab = 0;
     int32_t m_bAwaitingOpen = 1;
 };
+
+// The back button of a page the tabs open: the tabs close with the page; a page open on its own closes
+// itself (its type) on a press.
+void CloseTabPage(CGuiPanel& page, int32_t pageType, CGuiControl* control, intptr_t value);
+
