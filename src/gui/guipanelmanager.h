@@ -145,6 +145,8 @@ public:
 
     // Set while a game runs (started or loaded); cleared by the teardown.
     int32_t m_bInGame = 0;
+    // Set while the in-game tabs are open: the pages they open then name their back button for the tabs.
+    int32_t m_bTabsOpen = 0;
     // Set by panels that page with the triggers: the input layer then reads the wheel as the triggers.
     int32_t m_bWheelAsTriggers = 0;
 

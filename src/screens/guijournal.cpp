@@ -99,7 +99,7 @@ CGuiJournal::CGuiJournal(CGuiManager* manager)
     LoadControl(&m_ButtonPlot, "ButtonPlot", true);
     LoadControl(&m_ButtonExit, "ButtonExit", true);
     CGuiPanelManager* panels = manager ? manager->GetPanelManager() : nullptr;
-    if (panels && panels->m_bInGame)
+    if (panels && panels->m_bTabsOpen)
         m_ButtonExit.GetText().SetStrRef(kJournalExitInGame);
 
     const bool kiosk = world.IsKioskMode();

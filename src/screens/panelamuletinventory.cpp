@@ -46,7 +46,7 @@ CPanelAmuletInventory::CPanelAmuletInventory(CGuiManager* manager) : CPanelAmule
     LoadControl(&m_StatsButton, "ButtonStats", true);
     LoadControl(&m_OrganizeButton, "ButtonOrganize", true);
     LoadControl(&m_BackButton, "ButtonBack", true);
-    if (panels != nullptr && panels->IsPanelOpen(kPanelInGameTabs))
+    if (panels != nullptr && panels->m_bTabsOpen)
         m_BackButton.GetText().SetStrRef(kAmuletTabBackStrRef);
     for (CGuiButton* button : {&m_SelectButton, &m_StatsButton, &m_OrganizeButton, &m_BackButton})
     {

@@ -133,7 +133,7 @@ CPanelHenchmen::CPanelHenchmen(CGuiManager* manager) : CGuiPanel(manager)
         button->SetEventHandler(29, this, &CPanelHenchmen::OnFocus);
     }
     LoadControl(&m_BackButton, "ButtonBack", true);
-    if (panels != nullptr && panels->IsPanelOpen(kPanelInGameTabs))
+    if (panels != nullptr && panels->m_bTabsOpen)
         m_BackButton.GetText().SetStrRef(kRosterBackStrRef);
     m_BackButton.SetEventHandler(5, this, &CPanelHenchmen::OnBack);
     m_BackButton.SetEventHandler(41, this, &CPanelHenchmen::OnBack);

@@ -75,14 +75,20 @@ CPanelInGameTabs::CPanelInGameTabs(CGuiManager* manager) : CGuiPanel(manager), m
     if (manager)
         manager->PlaySound(11);
     if (CGuiPanelManager* panels = Panels(manager))
+    {
+        panels->m_bTabsOpen = 1;
         panels->StartScreenFade(0, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f);
+    }
 }
 
 CPanelInGameTabs::~CPanelInGameTabs()
 {
     CGuiPanelManager* panels = Panels(GetManager());
     if (panels)
+    {
+        panels->m_bTabsOpen = 0;
         panels->DeletePanel(kPanelDisableRing);
+    }
     for (auto& label : m_apLabels)
     {
         if (label)

@@ -304,6 +304,21 @@ TEST_F(JournalScreensTest, KioskModeDimsThreeButtonsThatDoNothingAndSameNamedQue
     }
 }
 
+TEST_F(JournalScreensTest, TheExitButtonNamesTheTabsOnlyWhileTheTabsAreOpen)
+{
+    m_world.AddQuest("Path", {{{{"a task"}}}});
+    m_gui.m_bInGame = 1;
+    CGuiJournal* alone = OpenJournal();
+    ASSERT_NE(alone, nullptr);
+    EXPECT_NE(alone->GetExitButton().GetText().GetProps().m_nStrRef, 115254) << "opened on its own in a game";
+    m_gui.DeletePanel(kPanelJournal);
+
+    m_gui.m_bTabsOpen = 1;
+    CGuiJournal* paged = OpenJournal();
+    ASSERT_NE(paged, nullptr);
+    EXPECT_EQ(paged->GetExitButton().GetText().GetProps().m_nStrRef, 115254) << "a page of the tabs";
+}
+
 TEST_F(JournalScreensTest, AnUpdatedQuestPulsesUntilThePointerReachesItsTasks)
 {
     m_world.AddQuest("Fresh", {{{{"look"}}}}, false, 0, true);
