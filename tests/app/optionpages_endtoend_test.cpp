@@ -2,6 +2,7 @@
 // Options entry opens the options, Enter on Audio opens the audio page, the keys move the music slider and
 // the volume is heard at once, Accept returns to the options, and leaving them writes the volume to the
 // settings. The other pages open from their rows with their sample layouts.
+#include "app/campaign.h"
 #include "frontend/paneloptaudio.h"
 #include "frontend/paneloptbright.h"
 #include "frontend/paneloptcont.h"
