@@ -59,7 +59,7 @@ TEST_F(FloatyEndToEnd, TheWardensMarkerAndARisingTextFloatyAreDrawnOverThemAndTh
     EXPECT_STRCASEEQ(markerPanel->GetLabel().GetBorder().GetProps().m_Fill.CStr(), "ui_select_a");
 
     // A text of the item row (3) over the player: 2 s, rising from 1.9 to 2.4 above its hook.
-    AddFloatyFromRow(3, player->GetObjectId(), "+5 Jade");
+    AddFloatyFromRow(3, player->GetObjectId(), "+5 Amber");
     CFloatyGroup* group = GetTransientFloatyList().FindGroup(player->GetObjectId());
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->m_aFloaties.size(), 1u);

@@ -84,14 +84,14 @@ protected:
         items.columns = {"Label", "Category", "Kind", "Cost", "Icon", "ResRef", "NameStrRef", "DescStrRef"};
         items.Row({"moss", "gems", "0", "60", "i_moss", "", "601", "611"});
         items.Row({"onyx", "gems", "1", "40", "i_onyx", "", "602", ""});
-        items.Row({"jade", "gems", "2", "40", "i_jade", "", "", ""});
+        items.Row({"agate", "gems", "2", "40", "i_agate", "", "", ""});
         m_rules->Put(12, items);
         vesktest::TwoDATable gems;
         gems.columns = {"Label",        "CombatOnly", "Level",   "UniqueSet", "MinAlignment",
                         "MaxAlignment", "Effect0",    "Value0",  "Duration0"};
         gems.Row({"moss", "0", "0", "0", "0", "255", "49", "2", "0"});
         gems.Row({"onyx", "0", "0", "4", "0", "255", "0", "0", "0"});
-        gems.Row({"jade", "0", "0", "4", "0", "255", "0", "0", "0"});
+        gems.Row({"agate", "0", "0", "4", "0", "255", "0", "0", "0"});
         m_rules->Put(71, gems);
         m_rules->Load();
         GameObjectServices::GetGemTable()->Build();
@@ -200,8 +200,8 @@ TEST_F(PanelAmuletTest, APressShowsTheDescriptionTheSecondUsesItAndTheRefusalsCh
         int32_t m_nInCombat;
         int32_t m_nExpected;
     };
-    // Row 1 is the onyx (group 4); once it is set the jade of the same group is refused.
-    const Case cases[] = {{"the onyx", 1, 0, 0}, {"the jade of the onyx's group", 2, 0, 114377},
+    // Row 1 is the onyx (group 4); once it is set the agate of the same group is refused.
+    const Case cases[] = {{"the onyx", 1, 0, 0}, {"the agate of the onyx's group", 2, 0, 114377},
                           {"a worn gem in combat", 0, 1, 129681}, {"a carried gem in combat", 2, 1, 129681}};
     for (const Case& c : cases)
     {
