@@ -37,7 +37,6 @@
 #include "screens/panelstyleflash.h"
 #include "screens/panelstyleinfo.h"
 #include "screens/panelstylelevelup.h"
-#include "screens/stylescreenplayer.h"
 #include "screens/panelstylemap.h"
 #include "screens/panelstylequick.h"
 #include "screens/panelstyleswitchbanner.h"
