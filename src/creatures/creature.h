@@ -416,6 +416,7 @@ public:
     bool HasMovedFromMark() const;
     // Faction 5 or none of 0..8.
     bool IsNeutralFaction() const;
+    bool IsFeedbackSuppressed() const { return IsNeutralFaction() && m_bFeedbackSuppressed != 0; }
     // Whether this is the player's selected henchman.
     bool IsActiveHenchman() const;
     // Whether the creature may not die now: in a fight without the player, as a plot creature (object
@@ -887,6 +888,8 @@ public:
     int32_t m_bUseDefaultDeath = 1;
     int32_t m_bPlotGiver = 0;
     int32_t m_bTravelGiver = 0;
+    // A neutral creature with this set gets no feedback floaties (its damage and status words stay hidden).
+    int32_t m_bFeedbackSuppressed = 0;
     int32_t m_nPauseType = 1;
     int32_t m_nBodyOverride = 0;
     int32_t m_nHeadOverride = 0;

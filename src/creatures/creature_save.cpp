@@ -90,6 +90,7 @@ int CCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
     pGFF->WriteIntUnlessDefault(pStruct, m_bUseDefaultDeath, "UseDefaultDeath", 1);
     WriteByteUnlessZero(pGFF, pStruct, m_bPlotGiver, "PlotGiver");
     WriteByteUnlessZero(pGFF, pStruct, m_bTravelGiver, "TravelGiver");
+    WriteByteUnlessZero(pGFF, pStruct, m_bFeedbackSuppressed, "NoFeedback");
     pGFF->WriteIntUnlessDefault(pStruct, m_nPauseType, "PauseType", 1);
     pGFF->WriteIntUnlessDefault(pStruct, m_nBodyOverride, "OverrideBody", 0);
     pGFF->WriteIntUnlessDefault(pStruct, m_nHeadOverride, "OverrideHead", 0);
@@ -312,6 +313,7 @@ int CCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
     m_bUseDefaultDeath = pGFF->ReadFieldInt(pStruct, "UseDefaultDeath", nullptr, 1);
     m_bPlotGiver = pGFF->ReadFieldByte(pStruct, "PlotGiver", nullptr, 0);
     m_bTravelGiver = pGFF->ReadFieldByte(pStruct, "TravelGiver", nullptr, 0);
+    m_bFeedbackSuppressed = pGFF->ReadFieldByte(pStruct, "NoFeedback", nullptr, 0);
     m_nPauseType = pGFF->ReadFieldInt(pStruct, "PauseType", nullptr, 1);
 
     CResStruct movement;

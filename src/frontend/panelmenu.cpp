@@ -268,6 +268,10 @@ void CPanelMenu::OnEntryActivated(CGuiControl* control, intptr_t value)
     case kCreditsStrRef:
         PlayCredits();
         break;
+    case kCornerMapStrRef:
+        if (panels)
+            panels->NewPanel(kPanelAreaMap);
+        break;
     case kQuitStrRef:
         AskQuit(control, value);
         break;

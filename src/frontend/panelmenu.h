@@ -31,6 +31,8 @@ public:
         kMiniGamesStrRef = 114,
         kOptionsStrRef = 116,
         kCreditsStrRef = 15709,
+        // An entry of this text opens the corner map of the area (no menu of the game lists it).
+        kCornerMapStrRef = 5560,
         kQuitStrRef = 112745,
         kQuitQuestionStrRef = 130248,
         kNoMoviesStrRef = 130644,

@@ -121,7 +121,9 @@ bool DefaultHookPoint(uint32_t ownerId, const char* hook, Vector& point, bool& i
         if (model == nullptr)
             QOR_ASSERT("CFloatyLabel::Update(): attached placeable has a null model");
         inScene = model != nullptr && model->GetScene() != nullptr;
-        point = owner->GetPosition();
+        CPlayerCreature* player = GameObjectServices::GetPlayerCreature();
+        placeable->ShowInReachFloaty(player != nullptr && player->IsInReachOf(ownerId, 0.0f, 0, 0.0f) ? 1 : 0);
+        point = placeable->GetFloatyAnchor();
         return true;
     }
     if (owner->AsCreature() != nullptr)
@@ -298,6 +300,11 @@ public:
                 m_fHeightOffset *= scale > 1.0f ? scale * kLargeModelBarFactor : scale;
             }
         }
+        else if (CArtPlaceable* placeable = owner != nullptr ? owner->AsPlaceable() : nullptr)
+        {
+            if (m_pPanel != nullptr)
+                m_pPanel->SetMaxValue(placeable->GetMaxHitPoints());
+        }
         else if (m_pPanel != nullptr)
         {
             m_pPanel->SetMaxValue(crt::FloatToInt(m_Record.bar.m_fMaximum));
@@ -336,8 +343,9 @@ public:
             m_pPanel->SetChiBar(chi ? 1 : 0, crt::FloatToInt(creature->GetChi()), creature->GetChiBase());
             m_pPanel->SetBackgroundImage(chi ? "ui_ex_chbk2" : "ui_ex_chbk");
         }
-        else if (owner->AsPlaceable() != nullptr)
+        else if (CArtPlaceable* placeable = owner->AsPlaceable())
         {
+            m_pPanel->SetValue(placeable->m_nHitPoints, 0.1f);
             m_pPanel->SetIcon("green");
             m_pPanel->SetChiBar(0, 0, 0);
         }
@@ -891,6 +899,8 @@ bool IsFloatyShownForObject(uint32_t ownerId, uint32_t otherId)
     const uint32_t playerId = pPlayer->GetObjectId();
     if (playerId == ownerId || playerId == otherId)
         return true;
+    if (pOwner->IsFeedbackSuppressed())
+        return false;
     if (option == 3)
         return pPlayer->SharesCombatAreaWith(pOwner);
     if (option == 2)

@@ -1,8 +1,12 @@
 #include "gui/panelchapnarration.h"
 
+#include "base/qorbase.h"
+#include "base/qortlktable.h"
+#include "creatures/playercreature.h"
 #include "gui/guihost.h"
 #include "gui/guimanager.h"
 #include "gui/guipanelmanager.h"
+#include "objects/gameobjectservices.h"
 #include "render/guicursor.h"
 
 #include <strings.h>
@@ -12,6 +16,22 @@ namespace
 // The text alignment codes of a page: the choice set gives 10, else 9 (left and top).
 constexpr int32_t kNarrationAlignRight = 10;
 constexpr int32_t kNarrationAlignLeft = 9;
+// The text list's own flags on top of the layout's: the scroll bar shown, and bit 15, which the list box
+// keeps for its owner.
+constexpr uint32_t kNarrationListFlags = 0x8010;
+
+// A page's text for the player's gender (0 without a player), its tokens expanded.
+CQorString NarrationPageText(int32_t strRef)
+{
+    CQorTlkResult result;
+    CQorTlkTable* talk = g_pQorBase != nullptr ? g_pQorBase->GetTlkTable() : nullptr;
+    if (talk == nullptr)
+        return result.m_sText;
+    CPlayerCreature* player = GameObjectServices::GetPlayerCreature();
+    talk->SetGender(player != nullptr ? uint8_t(player->GetGender()) : 0);
+    talk->Fetch(strRef, result, 1, 0);
+    return result.m_sText;
+}
 } // namespace
 
 CPanelChapNarration::CPanelChapNarration(CGuiManager* manager, const CResRef& layout) : CGuiPanel(manager)
@@ -23,6 +43,7 @@ CPanelChapNarration::CPanelChapNarration(CGuiManager* manager, const CResRef& la
     LoadControl(&m_Title, "TitleLabel", true);
     LoadControl(&m_ListBoxText, "ListBoxText", true);
     LoadControl(&m_LabelText, "LabelText", true);
+    m_ListBoxText.SetListFlag(kNarrationListFlags, true);
     for (int32_t event : {5, 41})
         m_Done.SetEventHandler(event, this, &CPanelChapNarration::OnDone);
     // The accept and back inputs turn the page as Done does, wherever the focus is.
@@ -65,7 +86,7 @@ void CPanelChapNarration::ShowPage(const CNarrationPage& page)
     m_ListBoxText.ShowSingleLabel(
         m_LabelText,
         [&page](CGuiText& text) {
-            text.SetStrRef(page.m_nTextStrRef);
+            text.SetText(NarrationPageText(page.m_nTextStrRef));
             text.SetAlignment(page.m_nAlignment != 0 ? kNarrationAlignRight : kNarrationAlignLeft);
             if (page.m_bTextColourUsed != 0)
                 text.SetColour(CGuiColour{page.m_vTextColour.x, page.m_vTextColour.y, page.m_vTextColour.z});

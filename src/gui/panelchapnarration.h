@@ -55,6 +55,7 @@ public:
     const CNarrationPage& GetCurrentPage() const { return m_Current; }
     // The list box that scrolls the page's text.
     CGuiListBox& GetTextList() { return m_ListBoxText; }
+    CGuiLabel& GetPageLabel() { return m_LabelText; }
     size_t GetQueuedCount() const { return m_aQueue.size(); }
     const CQorString& GetLayoutName() const { return m_sLayout; }
 

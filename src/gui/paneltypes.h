@@ -18,6 +18,7 @@ enum EGuiPanelType : int
     kPanelFloatingText = 24,
     kPanelCollPlot = 25,
     kPanelStyles = 27,
+    kPanelAreaMap = 29,
     kPanelMiniMap = 30,
     kPanelHenchman = 33,
     kPanelCharRecord = 35,

@@ -6,6 +6,7 @@
 #include "combat/rules.h"
 #include "creatures/playercreature.h"
 #include "gui/guimanager.h"
+#include "gui/guihost.h"
 #include "gui/guipanelmanager.h"
 #include "gui/panelconfirmation.h"
 #include "gui/paneltypes.h"
@@ -409,7 +410,14 @@ void CPanelHenchmen::OnSelectHenchman(CGuiControl* control, intptr_t value)
             if (GameObjectServices::FindObject(waypoint) != nullptr)
                 player->SelectHenchman(kNoHench, 0, waypoint, 0xFFFFFFFFu, 1);
         }
+        // The newcomer arrives in a running world: the roster's pause is lifted for the switch only.
+        IGuiHost* host = GetGuiHost();
+        const int32_t paused = host != nullptr ? host->GetPaused() : 0;
+        if (host != nullptr)
+            host->SetPaused(0);
         player->SelectHenchman(record, form, 0xFFFFFFFFu, 0xFFFFFFFFu, 1);
+        if (host != nullptr)
+            host->SetPaused(paused);
         ShowDescription(r);
         PlaceSelectionFrame();
         UpdateModeButtons(r);

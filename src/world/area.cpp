@@ -12,6 +12,7 @@
 #include "creatures/creatureappearance.h"
 #include "creatures/playercreature.h"
 #include "gui/guipanelmanager.h"
+#include "gui/paneltypes.h"
 #include "models/gob.h"
 #include "objects/aimaster.h"
 #include "objects/gameobjectservices.h"
@@ -77,9 +78,6 @@ constexpr const char* kRoomKeepingCutscenes[] = {
     "q03_ac_momintro",  "q05_ac_li04",     "q05_ac_end01",    "q05_ac_end02",    "q07_ac_ravkiss",
     "q07_ac_mirkissn",  "q07_ac_solkissn", "q07_ac_mirkissm", "q07_ac_solkissm", "q08_ac_wdgood",
     "q08_ac_wdevil"};
-
-// GUI panel type of the area map, which closes when the area is left.
-constexpr int32_t kPanelAreaMap = 29;
 
 // The object types an area deactivates as it is left, in this order.
 constexpr uint32_t kUnloadDeactivationOrder[] = {kObjectTypeCreature,  kObjectTypeTrigger,  kObjectTypeProjectile,

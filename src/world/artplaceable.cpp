@@ -342,6 +342,9 @@ int CArtPlaceable::Load(CResGFF* pGFF, CResStruct* pStruct)
     m_sSoundCue = pGFF->ReadFieldString(pStruct, "SoundCue", nullptr, CQorString());
     m_TransitionText = pGFF->ReadFieldLocString(pStruct, "TransitionText", nullptr, CQorLocString());
     m_bFlashOnSelected = pGFF->ReadFieldByte(pStruct, "FlashOnSelected", nullptr, 1) != 0 ? 1 : 0;
+    int32_t hasFloatyPoint = 0;
+    m_vFloatyPoint = pGFF->ReadFieldVector(pStruct, "FloatyPoint", &hasFloatyPoint, Vector());
+    m_bHasFloatyPoint = hasFloatyPoint != 0 ? 1 : 0;
     // Older area files name only some of the identifying fields; their placeables still load, with the
     // absent fields at their defaults.
     if (allFound == 0)
@@ -386,7 +389,8 @@ int CArtPlaceable::Save(CResGFF* pGFF, CResStruct* pStruct)
         pGFF->WriteFieldString(pStruct, m_sSoundCue, "SoundCue") != 0 &&
         (m_TransitionText.IsEmpty() || pGFF->WriteFieldLocString(pStruct, m_TransitionText, "TransitionText") != 0) &&
         (m_bKeyRequired == 0 || pGFF->WriteFieldByte(pStruct, 1, "KeyRequired") != 0) &&
-        (m_bNoOpen == 0 || pGFF->WriteFieldByte(pStruct, 1, "NoOpen") != 0);
+        (m_bNoOpen == 0 || pGFF->WriteFieldByte(pStruct, 1, "NoOpen") != 0) &&
+        (m_bHasFloatyPoint == 0 || pGFF->WriteFieldVector(pStruct, m_vFloatyPoint, "FloatyPoint") != 0);
     if (!ok)
         return 0;
     return m_Inventory.Save(pGFF, pStruct);

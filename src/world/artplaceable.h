@@ -87,6 +87,23 @@ public:
     // Nonzero shows the "ui_select_ad" marker, 0 the "ui_select_a" one; the same mode again changes nothing.
     void SetMarkerMode(int32_t mode);
     int32_t GetMarkerFloatyId() const { return m_nMarkerFloatyId; }
+    // Told each frame by the placeable's floaties whether the player can reach it: from its next update a
+    // highlighted placeable's marker shows the in-reach image only while in reach; its floaties no longer
+    // stack.
+    void ShowInReachFloaty(int32_t inReach);
+    int32_t IsPlayerInReach() const { return m_bPlayerInReach; }
+    // Where the placeable's floaties sit: its floaty point ("FloatyPoint" of the instance, in its own frame)
+    // turned and placed with it and then drawn 0.5 towards its position horizontally; its position when it
+    // has no such point.
+    Vector GetFloatyAnchor();
+    void SetFloatyPoint(const Vector& local)
+    {
+        m_vFloatyPoint = local;
+        m_bHasFloatyPoint = 1;
+    }
+    int32_t HasFloatyPoint() const { return m_bHasFloatyPoint; }
+    // The health its floating bar counts from: the blueprint's hit points (the current ones without one).
+    int32_t GetMaxHitPoints() const;
     // Assert "CArtPlaceable::GetScript(): m_pStaticCResObject == NULL" (and the like) without a blueprint.
     const CResRef* GetScript(int32_t slot) override;
     CResRef GetConversation() const;
@@ -281,5 +298,10 @@ private:
     int32_t m_nMarkerMode = 0;
     // The managed floaty of the marker shown; -1 for none.
     int32_t m_nMarkerFloatyId = -1;
+    int32_t m_bPlayerInReach = 0;
+    // Whether the floaties told the reach since the highlight began.
+    int32_t m_bReachKnown = 0;
+    int32_t m_bHasFloatyPoint = 0;
+    Vector m_vFloatyPoint;
     int32_t m_bTrapGlowTried = 0;
 };

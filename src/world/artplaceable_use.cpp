@@ -23,6 +23,8 @@
 #include "world/area.h"
 #include "world/fsm.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -41,6 +43,8 @@ constexpr float kCloseRetrySeconds = 1.0f;
 constexpr float kLootDelaySeconds = 1.0f;
 constexpr float kFlashStep = 0.015f;
 constexpr int32_t kHighlightMarkerMode = 50;
+// How far a floaty point is drawn in towards the placeable's position, horizontally.
+constexpr float kFloatyPointInset = 0.5f;
 constexpr int32_t kHighlightEffect = 8016;
 constexpr float kMarkerSize = 32.0f;
 // The gem that shows traps.
@@ -640,6 +644,42 @@ void CArtPlaceable::SetMarkerMode(int32_t mode)
                                               kMarkerSize, 0.5f, 0.5f);
 }
 
+void CArtPlaceable::ShowInReachFloaty(int32_t inReach)
+{
+    // The marker changes in the placeable's own update: this runs inside the floaty update, which must
+    // not lose the floaty it is updating.
+    m_bPlayerInReach = inReach != 0 ? 1 : 0;
+    m_bReachKnown = 1;
+    if (CFloatyGroup* group = FindManagedFloatyGroup(GetObjectId()))
+        group->m_bStacking = 0;
+}
+
+Vector CArtPlaceable::GetFloatyAnchor()
+{
+    const Vector position = GetPosition();
+    if (m_bHasFloatyPoint == 0)
+        return position;
+    Vector point;
+    Quaternion::Rotate(point, GetModelRotation(), m_vFloatyPoint);
+    point = point + position;
+    const float dx = position.x - point.x;
+    const float dy = position.y - point.y;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (length > 0.0f)
+    {
+        const float step = std::min(kFloatyPointInset, length) / length;
+        point.x += dx * step;
+        point.y += dy * step;
+    }
+    return point;
+}
+
+int32_t CArtPlaceable::GetMaxHitPoints() const
+{
+    const CPlaceableBlueprint* pBlueprint = BlueprintOf<CPlaceableBlueprint>(m_pStaticCResObject);
+    return pBlueprint != nullptr && pBlueprint->IsParsed() ? pBlueprint->GetHitPoints() : m_nHitPoints;
+}
+
 void CArtPlaceable::HighlightOn()
 {
     if (m_bHighlighted != 0)
@@ -673,6 +713,7 @@ void CArtPlaceable::HighlightOff()
         RemoveManagedFloaty(uint32_t(m_nMarkerFloatyId), GetObjectId());
     m_nMarkerFloatyId = -1;
     m_nMarkerMode = 0;
+    m_bReachKnown = 0;
 }
 
 // ---- Per frame ----
@@ -798,5 +839,7 @@ void CArtPlaceable::Update()
     UpdateLoot(seconds);
     if (m_bHighlighted != 0 && (GetFlags() & OBJECT_FLAG_UNSELECTABLE) != 0)
         HighlightOff();
+    if (m_bHighlighted != 0 && m_bReachKnown != 0)
+        SetMarkerMode(m_bPlayerInReach != 0 ? kHighlightMarkerMode : 0);
     UpdateFade(seconds);
 }

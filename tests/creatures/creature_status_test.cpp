@@ -12,6 +12,7 @@
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
+#include "objects/igameoptions.h"
 #include "script/scriptevent.h"
 #include "world/trigger.h"
 #include "world/triggercombatarea.h"
@@ -223,6 +224,51 @@ TEST_F(CreatureMeterTest, TwoCreaturesShareAFightOnlyInsideOneRunningCombatArea)
     EXPECT_FALSE(pOther->SharesCombatAreaWithObject(triggerId)) << "not a creature";
     pCombat->SetCombatState(0);
     EXPECT_FALSE(pFighter->SharesCombatAreaWith(pOther)) << "a fight that ended";
+}
+
+class FloatyOptions : public IGameOptions
+{
+public:
+    int32_t GetSubtitles() const override { return 0; }
+    int32_t GetCombatDifficulty() const override { return 3; }
+    int32_t GetFloatingTextOption() const override { return m_nOption; }
+    int32_t m_nOption = 3;
+};
+
+// Whose feedback floaties show: by the option, the player's own, a neutral creature that asks for none,
+// and a fight shared with the player.
+TEST_F(CreatureMeterTest, FeedbackFloatiesShowForThePlayerAndItsFightButNotForASilencedNeutral)
+{
+    FloatyOptions options;
+    GameObjectServices::Hub().m_pOptions = &options;
+    CCreature* pFighter = Object<CCreature>(kObjectTypeCreature, 0, true);
+    const uint32_t fighter = pFighter->GetObjectId();
+    const uint32_t player = Player()->GetObjectId();
+    FightAround(pFighter, true);
+    Player()->m_TriggerIds.Add(pFighter->m_TriggerIds[0]);
+    struct Case
+    {
+        int32_t option;
+        int32_t faction;
+        int32_t suppressed;
+        uint32_t other;
+        bool shown;
+    };
+    for (const Case& c : {Case{0, 1, 0, player, false}, Case{3, 1, 0, kInvalidObjectId, true},
+                          Case{3, CCreature::kNeutralFaction, 1, kInvalidObjectId, false},
+                          Case{3, CCreature::kNeutralFaction, 1, player, true}, Case{3, 1, 1, kInvalidObjectId, true},
+                          Case{2, 1, 0, kInvalidObjectId, false}})
+    {
+        options.m_nOption = c.option;
+        pFighter->GetAI()->SetFaction(c.faction);
+        pFighter->m_bFeedbackSuppressed = c.suppressed;
+        EXPECT_EQ(IsFloatyShownForObject(fighter, c.other), c.shown)
+            << c.option << " " << c.faction << " " << c.suppressed << " " << c.other;
+    }
+    EXPECT_TRUE(IsFloatyShownForObject(player, kInvalidObjectId));
+    options.m_nOption = 0;
+    EXPECT_FALSE(IsFloatyShownForObject(player, kInvalidObjectId)) << "the option is off";
+    GameObjectServices::Hub().m_pOptions = nullptr;
 }
 
 // The relation one creature has to another, and hostility on top of it: both must be active, alive and in

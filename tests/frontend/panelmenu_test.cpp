@@ -108,6 +108,12 @@ TEST_F(MainMenuTest, TheEntriesStandInOrderAndTheLastActivatedOneIsSelectedAgain
     EXPECT_EQ(Gui().GetPanel(kPanelMainMenu), menu);
     EXPECT_NE(Gui().GetPanel(kPanelOptions), nullptr);
     EXPECT_EQ(m_host.m_nLastMenuSelection, 3);
+
+    // An entry given the corner map's text opens that map.
+    menu->SetActive(true);
+    Entry(menu, 0)->GetText().SetStrRef(CPanelMenu::kCornerMapStrRef);
+    menu->OnEntryActivated(Entry(menu, 0), 1);
+    EXPECT_NE(Gui().GetPanel(kPanelAreaMap), nullptr);
 }
 
 TEST_F(MainMenuTest, CancelOnAnEntryAsksToQuitAndOnlyYesPostsTheQuit)

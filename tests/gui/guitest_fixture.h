@@ -109,8 +109,10 @@ public:
 class FakeTalkTable : public CQorTlkTable
 {
 public:
-    bool Fetch(int32_t strRef, CQorTlkResult& result, int, int) override
+    bool Fetch(int32_t strRef, CQorTlkResult& result, int parseTokens, int) override
     {
+        m_nLastParse = parseTokens;
+        m_nLastGender = GetGender();
         const auto it = m_texts.find(strRef);
         if (it == m_texts.end())
             return false;
@@ -122,6 +124,9 @@ public:
     std::map<int32_t, std::string> m_texts;
     // The entry numbers kept with texts (voice-over cue numbers); -1 for a text not listed.
     std::map<int32_t, int32_t> m_entries;
+    // How the last fetch was asked: the token flag and the gender set before it.
+    int m_nLastParse = -1;
+    uint8_t m_nLastGender = 0;
 };
 
 // The pointer position the GUI reads, in window pixels (the screen is 640x480 here).
@@ -214,5 +219,52 @@ inline CResStruct AddControl(CResGFF& gff, const CResList& list, const char* tag
     WriteRect(gff, control, r);
     return control;
 }
+
+// A GUI host whose pause state a test can set and read back, counting the pause tokens it hands out.
+class PauseHost : public IGuiHost
+{
+public:
+    class Token : public CGuiHostToken
+    {
+    public:
+        explicit Token(int& count) : m_count(count) { ++m_count; }
+        ~Token() override { --m_count; }
+
+    private:
+        int& m_count;
+    };
+    std::unique_ptr<CGuiHostToken> RequestGuiInputState() override { return std::make_unique<CGuiHostToken>(); }
+    std::unique_ptr<CGuiHostToken> HoldPause() override { return std::make_unique<Token>(m_nPauseTokens); }
+    void ResetIdleTimer() override {}
+    int32_t GetCutsceneCount() override { return 0; }
+    void SkipCutscene() override {}
+    int32_t GetPanelTutorialFlag() override { return 0; }
+    void ShowTutorialPopup(uint32_t, uint32_t) override {}
+    void RunScript(const char*) override {}
+    bool IsPlayerInCombatMode() override { return false; }
+    bool IsPlayerPolymorphed() override { return false; }
+    bool PlayerHasUnspentPoints() override { return false; }
+    int32_t GetSavedInGameTab() override { return 0; }
+    void SetSavedInGameTab(int32_t) override {}
+    void UpdateHeartbeat() override {}
+    void StopHeartbeat() override {}
+    void StartMiniGameEncounter(int32_t, const char*, const char*) override {}
+    void RetryAreaTransition(uint32_t) override {}
+    void SetPendingAreaNames(const char*, const char*) override {}
+    int32_t GetPaused() override { return m_nPaused; }
+    void SetPaused(int32_t paused) override
+    {
+        m_nPaused = paused;
+        if (m_onSetPaused)
+            m_onSetPaused(paused);
+    }
+    void ResetActivePort() override { ++m_nPortResets; }
+
+    int m_nPauseTokens = 0;
+    int32_t m_nPaused = 0;
+    int m_nPortResets = 0;
+    // Called after each SetPaused, to see what else holds at that moment.
+    std::function<void(int32_t)> m_onSetPaused;
+};
 
 } // namespace guitest

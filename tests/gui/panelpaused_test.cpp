@@ -15,45 +15,6 @@ namespace pausedpaneltest
 {
 using namespace guitest;
 
-class PauseHost : public IGuiHost
-{
-public:
-    class Token : public CGuiHostToken
-    {
-    public:
-        explicit Token(int& count) : m_count(count) { ++m_count; }
-        ~Token() override { --m_count; }
-
-    private:
-        int& m_count;
-    };
-    std::unique_ptr<CGuiHostToken> RequestGuiInputState() override { return std::make_unique<CGuiHostToken>(); }
-    std::unique_ptr<CGuiHostToken> HoldPause() override { return std::make_unique<Token>(m_nPauseTokens); }
-    void ResetIdleTimer() override {}
-    int32_t GetCutsceneCount() override { return 0; }
-    void SkipCutscene() override {}
-    int32_t GetPanelTutorialFlag() override { return 0; }
-    void ShowTutorialPopup(uint32_t, uint32_t) override {}
-    void RunScript(const char*) override {}
-    bool IsPlayerInCombatMode() override { return false; }
-    bool IsPlayerPolymorphed() override { return false; }
-    bool PlayerHasUnspentPoints() override { return false; }
-    int32_t GetSavedInGameTab() override { return 0; }
-    void SetSavedInGameTab(int32_t) override {}
-    void UpdateHeartbeat() override {}
-    void StopHeartbeat() override {}
-    void StartMiniGameEncounter(int32_t, const char*, const char*) override {}
-    void RetryAreaTransition(uint32_t) override {}
-    void SetPendingAreaNames(const char*, const char*) override {}
-    int32_t GetPaused() override { return m_nPaused; }
-    void SetPaused(int32_t paused) override { m_nPaused = paused; }
-    void ResetActivePort() override { ++m_nPortResets; }
-
-    int m_nPauseTokens = 0;
-    int32_t m_nPaused = 0;
-    int m_nPortResets = 0;
-};
-
 class PausePanelsTest : public GuiTest
 {
 protected:

@@ -5,6 +5,7 @@
 
 #include "../creatures/creaturefixture.h"
 #include "creatures/playercreature.h"
+#include "gui/guihost.h"
 #include "gui/guipanelmanager.h"
 #include "gui/panelconfirmation.h"
 #include "gui/paneltypes.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -150,6 +153,24 @@ TEST_F(PanelHenchmenTest, ChoosingTheActiveCompanionAgainOrAnyInCombatChangesNot
     EXPECT_EQ(Player()->m_nActiveHenchman, 0);
     EXPECT_EQ(roster->GetQuoteCount(), 0);
     Player()->m_bInCombat = 0;
+}
+
+// The roster pauses the game; a switch runs with the game going and leaves it paused again.
+TEST_F(PanelHenchmenTest, ASwitchRunsWithTheGameGoingAndThePauseComesBack)
+{
+    guitest::PauseHost host;
+    host.m_nPaused = 1;
+    std::vector<std::pair<int32_t, int32_t>> seen;
+    host.m_onSetPaused = [&](int32_t paused) { seen.emplace_back(paused, Player()->m_nActiveHenchman); };
+    SetGuiHost(&host);
+    Player()->m_aHenchmanRecords[0].m_nAvailable = 1;
+    CPanelHenchmen* roster = Open();
+    ASSERT_NE(roster, nullptr);
+    roster->OnSelectHenchman(&roster->GetHenchmanButton(0), 1);
+    SetGuiHost(nullptr);
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{0, -1}, {1, 0}};
+    EXPECT_EQ(seen, expected) << "unpaused before the switch, paused again after it";
+    EXPECT_EQ(host.m_nPaused, 1);
 }
 
 TEST_F(PanelHenchmenTest, TheModeListPausesAndClosesOnAnyConfirmOrBack)

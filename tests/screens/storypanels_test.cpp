@@ -11,6 +11,8 @@
 
 #include "app/gamepanels.h"
 #include "gui/guitest_fixture.h"
+#include "sound/qorsound.h"
+#include "support/soundinstall.h"
 #include "support/twodabuilder.h"
 
 namespace
@@ -91,6 +93,7 @@ TEST_F(StoryPanelTest, ANarrationPageWithoutDoneIgnoresEveryInputAndPagesTakeThe
     m_gui.ShowChapterNarrationPage(next);
     auto* narration = dynamic_cast<CPanelChapNarration*>(m_gui.GetHolder(CGuiPanelManager::kHolderNarration));
     ASSERT_NE(narration, nullptr);
+    EXPECT_EQ(narration->GetTextList().GetListFlags() & 0x8000u, 0x8000u);
     for (int32_t event : {5, 6, 37})
         narration->HandleInputEvent(event, 1);
     EXPECT_EQ(narration->GetQueuedCount(), 1u) << "the locked page stays";
@@ -101,6 +104,27 @@ TEST_F(StoryPanelTest, ANarrationPageWithoutDoneIgnoresEveryInputAndPagesTakeThe
     narration->HandleInputEvent(6, 1);
     EXPECT_EQ(narration->GetQueuedCount(), 0u);
     EXPECT_EQ(narration->GetCurrentPage().m_bTextColourUsed, 1);
+}
+
+// The page text comes with its tokens expanded, for gender 0 when there is no player.
+TEST_F(StoryPanelTest, ANarrationPageFetchesItsTextWithTokensForThePlayersGender)
+{
+    Controls("chapscreen", {0, 0, 640, 480},
+             {{"ButtonDone", {500, 440, 100, 24}},
+              {"ListBoxText", {20, 60, 600, 100}},
+              {"TitleLabel", {20, 20, 600, 30}},
+              {"LabelText", {0, 0, 580, 20}}});
+    m_talk.m_texts[4100] = "The marsh waits";
+    m_talk.SetGender(1);
+    CNarrationPage page;
+    page.m_Layout = "chapscreen";
+    page.m_nTextStrRef = 4100;
+    m_gui.ShowChapterNarrationPage(page);
+    auto* narration = dynamic_cast<CPanelChapNarration*>(m_gui.GetHolder(CGuiPanelManager::kHolderNarration));
+    ASSERT_NE(narration, nullptr);
+    EXPECT_EQ(m_talk.m_nLastParse, 1);
+    EXPECT_EQ(m_talk.m_nLastGender, 0);
+    EXPECT_STREQ(narration->GetPageLabel().GetText().GetProps().m_sText.CStr(), "The marsh waits");
 }
 
 TEST_F(StoryPanelTest, SplashSlidesLastTheirSecondsInFramesAndOnlySkippableOnesCanBeSkipped)
@@ -148,6 +172,20 @@ TEST_F(StoryPanelTest, SplashSlidesLastTheirSecondsInFramesAndOnlySkippableOnesC
 
     CPanelSplash none(&m_gui, "sp_missing");
     EXPECT_EQ(m_app.m_nReturns, 2) << "no rows: back to the menus at once";
+}
+
+// The effects the splash pauses play again once it goes: pausing them once more on the way out would keep
+// them paused for good.
+TEST_F(StoryPanelTest, ASplashPausesTheEffectsWhileItShowsAndResumesThemAfter)
+{
+    vesktest::WriteOneClickSoundInstall();
+    vesktest::ScopedSoundManager sound;
+    ASSERT_TRUE(sound->IsOn());
+    {
+        CPanelSplash splash(&m_gui, "sp_missing");
+        EXPECT_EQ(sound->GetPauseCount(), 1);
+    }
+    EXPECT_EQ(sound->GetPauseCount(), 0);
 }
 
 TEST_F(StoryPanelTest, TheTextBoxGrowsUpwardFromTheHudOrFromItsOwnBottom)

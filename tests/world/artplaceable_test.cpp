@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 namespace
 {
 
@@ -215,6 +218,44 @@ TEST_F(PlaceableTest, PointingAtItShowsTheSelectionMarkerUntilThePointingEnds)
     EXPECT_EQ(m_pDoor->m_bHighlighted, 0);
 }
 
+// Each frame its floaties tell the placeable whether the player can reach it; the marker follows in the
+// placeable's own update (the far image out of reach), and its floaties stop stacking.
+TEST_F(PlaceableTest, AHighlightedPlaceableShowsTheInReachMarkerOnlyWhileThePlayerCanReachIt)
+{
+    const uint32_t door = m_pDoor->GetObjectId();
+    auto marker = [&] { return std::string(GetManagedFloatyImage(uint32_t(m_pDoor->GetMarkerFloatyId()))); };
+    m_pDoor->HighlightOn();
+    m_pDoor->Update();
+    EXPECT_EQ(marker(), "ui_select_ad") << "nothing told yet";
+    PutPlayerAt({20.0f, 20.0f, 0.0f});
+    UpdateFloaties(0.0f);
+    EXPECT_EQ(m_pDoor->IsPlayerInReach(), 0);
+    ASSERT_NE(FindManagedFloatyGroup(door), nullptr);
+    EXPECT_EQ(FindManagedFloatyGroup(door)->m_bStacking, 0);
+    m_pDoor->Update();
+    EXPECT_EQ(marker(), "ui_select_a");
+    m_pDoor->ShowInReachFloaty(1);
+    m_pDoor->Update();
+    EXPECT_EQ(marker(), "ui_select_ad");
+    m_pDoor->HighlightOff();
+    m_pDoor->Update();
+    EXPECT_EQ(m_pDoor->GetMarkerFloatyId(), -1);
+}
+
+// Floaties sit on the floaty point turned and placed with the placeable, drawn half a unit in towards it.
+TEST_F(PlaceableTest, ItsFloatiesSitOnItsFloatyPointDrawnHalfAUnitInwards)
+{
+    const Vector at = m_pDoor->GetPosition();
+    EXPECT_EQ(m_pDoor->GetFloatyAnchor(), at) << "no point: its position";
+    m_pDoor->SetFloatyPoint({0.0f, 0.0f, 2.0f});
+    EXPECT_EQ(m_pDoor->GetFloatyAnchor(), at + Vector(0.0f, 0.0f, 2.0f)) << "straight above: nothing to draw in";
+    m_pDoor->SetFloatyPoint({0.0f, 2.0f, 1.0f});
+    const Vector anchor = m_pDoor->GetFloatyAnchor();
+    EXPECT_NEAR(std::hypot(anchor.x - at.x, anchor.y - at.y), 1.5f, 1e-4f);
+    EXPECT_NEAR(anchor.z, at.z + 1.0f, 1e-4f);
+    EXPECT_EQ(m_pDoor->GetMaxHitPoints(), 3) << "without a blueprint its own hit points";
+}
+
 TEST_F(PlaceableTest, PlacedInATriggerItStandsInItsListAndSharesItWithAnotherPlaceableThere)
 {
     CTrigger* porch = Object<CTrigger>(kObjectTypeTrigger, 0, true);
@@ -289,6 +330,7 @@ TEST_F(PlaceableTest, ASavedAndLoadedPlaceableKeepsItsFields)
     m_pDoor->Use("destroyed", kInvalidObjectId, 0);
     m_pDoor->m_nGold = 12;
     m_pDoor->m_bTransparent = 0;
+    m_pDoor->SetFloatyPoint({0.5f, 1.0f, 2.0f});
     const vesktest::Bytes image = SaveAreaImage();
     m_pDoor->Deactivate(0);
     m_pDoor = nullptr;
@@ -298,6 +340,7 @@ TEST_F(PlaceableTest, ASavedAndLoadedPlaceableKeepsItsFields)
     EXPECT_EQ(loaded->m_nState, CArtPlaceable::kStateDestroyed);
     EXPECT_EQ(loaded->m_nPreviousState, 1);
     EXPECT_EQ(loaded->m_nGold, 12u);
+    EXPECT_EQ(loaded->HasFloatyPoint(), 1);
     EXPECT_EQ(loaded->m_bTransparent, 0);
     EXPECT_EQ(loaded->m_nKeyItem, 4);
     EXPECT_STREQ(loaded->m_FSMName.CStr(), "TDOOR");

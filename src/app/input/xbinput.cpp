@@ -134,9 +134,19 @@ CXbInput::CXbInput()
     m_Devices.Open();
     // Without a controller there is no profile to choose (and no settings section to name after it).
     if (m_Devices.HasController())
-        m_aBindings[0].SelectDeviceProfile(m_Devices.GetProductName());
+        ChooseControllerProfile();
     m_nActivePort = -1;
     m_nSecondPlayerPort = -1;
+}
+
+static_assert(kControllerObjectCount == CInputBindings::kObjectCount, "one name per controller object");
+
+void CXbInput::ChooseControllerProfile()
+{
+    if (const CInputPort* port = m_Devices.GetPort(0))
+        for (int index = 0; index < kControllerObjectCount; index++)
+            m_aBindings[0].SetObjectName(index, port->objectNames[index]);
+    m_aBindings[0].SelectDeviceProfile(m_Devices.GetProductName());
 }
 
 CXbInput::~CXbInput()
@@ -152,7 +162,7 @@ bool CXbInput::RumbleEnabled() const
 int CXbInput::PollDevices()
 {
     if (m_Devices.Poll(IsGameWindowActive() != 0, g_hGameWindow))
-        m_aBindings[0].SelectDeviceProfile(m_Devices.GetProductName());
+        ChooseControllerProfile();
     // Also with rumble switched off: the option refuses new requests, and a motor already running must still
     // stop rather than run on for good.
     if (m_Devices.GetConnectedCount() > 0 && IsPortOpen(m_nActivePort))

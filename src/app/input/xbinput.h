@@ -150,6 +150,9 @@ public:
     static float ApplyDeadZone(float x, float zone);
 
 private:
+    // The profile of the controller on port 0, after the record learns the names of the pad's own controls
+    // ("-" for those it lacks).
+    void ChooseControllerProfile();
     CInputControlTable* BeginRead(ETable table);
     // Evaluates every mapped control of a table for one port; with `onlyUnset`, a record that already has a
     // value from an earlier port is left alone. With `pickGuiPort`, true when this port confirmed (record 5

@@ -341,6 +341,11 @@ TEST_F(InputDevicesTest, ControllerOpensPortZeroAndIsDetachedWhileUnreadable)
     EXPECT_STREQ(port->objectNames[2], "Z Axis");
     EXPECT_STREQ(port->objectNames[5], "-") << "no z rotation";
     EXPECT_STREQ(port->objectNames[12], "Button 0");
+    // The binding record names the pad's own controls, so the axis choice skips the ones it lacks.
+    const CInputBindings& bindings = input.GetBindings(0);
+    EXPECT_STREQ(bindings.GetObjectName(2), "Z Axis");
+    for (int missing : {5, 6, 7})
+        EXPECT_STREQ(bindings.GetObjectName(missing), "-") << "object " << missing;
 
     SDL_JoystickSetVirtualAxis(SDL_JoystickFromInstanceID(id), SDL_CONTROLLER_AXIS_LEFTX, 32767);
     input.PollDevices();
