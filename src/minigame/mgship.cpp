@@ -11,11 +11,11 @@
 #include "minigame/mginput.h"
 #include "minigame/minigame.h"
 #include "minigame/minigamehost.h"
-#include "minigame/mglooks.h"
 #include "minigame/mgprojectile.h"
 #include "minigame/mgtimeline.h"
 #include "models/gob.h"
 #include "models/gobbuilder.h"
+#include "models/part.h"
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
 #include "platform/crt/crt.h"
@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace mgshipdetail
 {
@@ -67,9 +68,24 @@ constexpr float kReticleDrop = 1.0f;
 constexpr float kSpreadX = 0.26f;
 constexpr float kSpreadY = 0.966f;
 constexpr float kSpreadHeading = 15.0f;
+// The named looks of a hit and of the ghost.
+constexpr const char* kFlashLook = "om_MGFlash";
+constexpr const char* kGhostLook = "om_MGGhost";
 // Cues.
 constexpr const char* kNoChiCue = "mg_nochi";
 constexpr const char* kPickUpCue = "mg_pickup1";
+
+// The ship's weapon hooks, as every minigame object names them: primary hooks by their first 13 characters
+// without regard to case, secondary ones by their first 12 exactly.
+bool IsShipPrimaryHook(Part* part)
+{
+    return part != nullptr && crt::strnicmp(part->GetName(), "WeapHook_prim", 13) == 0;
+}
+
+bool IsShipSecondaryHook(Part* part)
+{
+    return part != nullptr && std::strncmp(part->GetName(), "WeapHook_sec", 12) == 0;
+}
 
 int32_t ClampToInt(int64_t value)
 {
@@ -106,7 +122,8 @@ void PlayStringVoice(CMiniGame& mission, int32_t strRef)
 }
 } // namespace mgshipdetail
 
-using namespace mgshipdetail;
+namespace msd = mgshipdetail;
+
 
 // ---------------------------------------------------------------- CMGShip
 
@@ -122,7 +139,10 @@ CMGShip::~CMGShip()
     m_SecondCue.Release();
     delete m_pReticleModel;
     m_pReticleModel = nullptr;
-    // The tree points into the model's parts: it goes first. The ship owns both for its whole life.
+    // The tree and the hooks point into the model's parts: they go first. The ship owns the model for its
+    // whole life.
+    m_PrimaryHooks.Clear();
+    m_SecondaryHooks.Clear();
     delete m_pCollisionTree;
     m_pCollisionTree = nullptr;
     delete m_pModel;
@@ -151,7 +171,7 @@ bool CMGShip::IsShootable()
 
 void CMGShip::Reset()
 {
-    m_fFlyOutStep = kFlyOutFirstStep;
+    m_fFlyOutStep = msd::kFlyOutFirstStep;
     m_bGhostActive = 0;
     m_fGhostDuration = m_fGhostElapsed = m_fGhostBlinkInterval = m_fGhostBlinkTimer = 0.0f;
     m_bGhostBlinkPhase = 0;
@@ -175,11 +195,13 @@ bool CMGShip::LoadFromStruct(CResGFF* gff, CResStruct* shipStruct)
     m_fBaseArmor = float(baseArmor);
     m_fMaxArmor = float(maxArmor);
     m_nHitPoints = maxArmor;
-    m_nDamage = ClampToInt(int64_t(maxArmor) - baseArmor);
+    m_nDamage = msd::ClampToInt(int64_t(maxArmor) - baseArmor);
     m_nContactDamage = gff->ReadFieldInt(shipStruct, "InflictDamage", nullptr, 0);
     m_WeaponStyleTable.Load(gff->ReadFieldResRef(shipStruct, "WeaponStyle", nullptr, CResRef()));
 
     const CResRef model = gff->ReadFieldResRef(shipStruct, "Model", nullptr, CResRef());
+    m_PrimaryHooks.Clear();
+    m_SecondaryHooks.Clear();
     delete m_pCollisionTree;
     m_pCollisionTree = nullptr;
     delete m_pModel;
@@ -194,6 +216,13 @@ bool CMGShip::LoadFromStruct(CResGFF* gff, CResStruct* shipStruct)
         m_fRadius = m_fBaseRadius = Vector::Length(hi - lo) * 0.5f;
         m_pCollisionTree = new CCdTree();
         m_pCollisionTree->BuildUnknownFromModel(m_pModel, 0);
+        // The hooks a drone hangs from.
+        m_PrimaryHooks.Clear();
+        m_SecondaryHooks.Clear();
+        m_pModel->ForEachPart(msd::IsShipPrimaryHook, m_PrimaryHooks);
+        m_pModel->ForEachPart(msd::IsShipSecondaryHook, m_SecondaryHooks);
+        SortWeaponHooks(m_PrimaryHooks);
+        SortWeaponHooks(m_SecondaryHooks);
     }
     m_nState = kStateFree;
     return m_pModel != nullptr;
@@ -279,7 +308,7 @@ void CMGShip::Update(float dt)
     case kStateSpawned:
         if (!m_bInView)
         {
-            position.y += std::max(kEntrySpeed * dt, kEntryScrollFactor * mission->GetScrollSpeed() * dt);
+            position.y += std::max(msd::kEntrySpeed * dt, msd::kEntryScrollFactor * mission->GetScrollSpeed() * dt);
             m_pModel->SetPosition(position.x, position.y, position.z);
         }
         else
@@ -297,8 +326,8 @@ void CMGShip::Update(float dt)
         break;
     case kStateDestroyed:
     {
-        m_fBank = StepToward(m_fBank, m_fTargetBank, m_fBankRate, dt);
-        m_fPitch = StepToward(m_fPitch, m_fTargetPitch, m_fBankRate, dt);
+        m_fBank = msd::StepToward(m_fBank, m_fTargetBank, m_fBankRate, dt);
+        m_fPitch = msd::StepToward(m_fPitch, m_fTargetPitch, m_fBankRate, dt);
         Quaternion q;
         Quaternion::FromEulerDegrees(q, 0.0f, m_fPitch, m_fBank);
         m_pModel->SetOrientation(q.w, q.x, q.y, q.z);
@@ -322,9 +351,9 @@ void CMGShip::UpdateFlight(CMiniGame& mission, float dt)
         m_fTargetBank = 0.0f;
         const Vector& p = m_pModel->GetPosition();
         m_pModel->SetPosition(p.x, p.y + m_fFlyOutStep, p.z);
-        m_fFlyOutStep *= kFlyOutGrowth;
+        m_fFlyOutStep *= msd::kFlyOutGrowth;
     }
-    m_fBank = StepToward(m_fBank, m_fTargetBank, m_fBankRate, dt);
+    m_fBank = msd::StepToward(m_fBank, m_fTargetBank, m_fBankRate, dt);
     Quaternion q;
     Quaternion::FromEulerDegrees(q, 0.0f, 0.0f, m_fBank);
     m_pModel->SetOrientation(q.w, q.x, q.y, q.z);
@@ -337,16 +366,16 @@ void CMGShip::UpdateFlight(CMiniGame& mission, float dt)
     if (m_nState == kStateInvulnerable)
     {
         m_fInvulnerabilityTimer += dt;
-        if (m_fInvulnerabilityTimer >= kInvulnerableSeconds)
+        if (m_fInvulnerabilityTimer >= msd::kInvulnerableSeconds)
         {
-            MGLooks::Clear(m_pModel);
+            ClearMaterialOverride();
             m_nState = kStateActive;
             m_fInvulnerabilityTimer = 0.0f;
-            m_nDamage = ClampToInt(std::lround(double(m_nHitPoints) - double(m_fBaseArmor)));
+            m_nDamage = msd::ClampToInt(std::lround(double(m_nHitPoints) - double(m_fBaseArmor)));
         }
     }
     if (m_nFlashCountdown > 0 && --m_nFlashCountdown == 0)
-        MGLooks::Clear(m_pModel);
+        ClearMaterialOverride();
     if (m_bGhostActive)
         UpdateGhost(dt);
 }
@@ -357,19 +386,19 @@ void CMGShip::UpdateGhost(float dt)
     m_fGhostBlinkTimer += dt;
     if (m_bGhostBlinkPhase)
     {
-        MGLooks::Apply(m_pModel, MGLooks::kGhost);
+        SetMaterialOverride(msd::kGhostLook);
         m_bGhostBlinkPhase = 0;
     }
     else if (m_fGhostBlinkTimer >= m_fGhostBlinkInterval)
     {
         m_fGhostBlinkTimer = 0.0f;
-        m_fGhostBlinkInterval *= kGhostBlinkFactor;
-        MGLooks::Clear(m_pModel);
+        m_fGhostBlinkInterval *= msd::kGhostBlinkFactor;
+        ClearMaterialOverride();
         m_bGhostBlinkPhase = 1;
     }
     if (m_fGhostElapsed >= m_fGhostDuration)
     {
-        MGLooks::Clear(m_pModel);
+        ClearMaterialOverride();
         m_bGhostActive = 0;
     }
 }
@@ -379,10 +408,10 @@ void CMGShip::StartGhost(float duration)
     m_bGhostActive = 1;
     m_fGhostDuration = duration;
     m_fGhostElapsed = 0.0f;
-    m_fGhostBlinkInterval = duration * kGhostBlinkFactor;
+    m_fGhostBlinkInterval = duration * msd::kGhostBlinkFactor;
     m_fGhostBlinkTimer = 0.0f;
     m_bGhostBlinkPhase = 0;
-    MGLooks::Apply(m_pModel, MGLooks::kGhost);
+    SetMaterialOverride(msd::kGhostLook);
 }
 
 void CMGShip::UpdateDeathFall(float dt)
@@ -392,25 +421,25 @@ void CMGShip::UpdateDeathFall(float dt)
     Vector p = m_pModel->GetPosition();
     if (m_fPitch < 90.0f)
     {
-        p.y += (1.0f - m_fPitch * kOneNinetieth) * m_fShipSpeed * dt * kFallDrift;
-        if (m_fPitch >= kRollOverPitch)
-            m_fTargetBank = kDeathRoll;
+        p.y += (1.0f - m_fPitch * msd::kOneNinetieth) * m_fShipSpeed * dt * msd::kFallDrift;
+        if (m_fPitch >= msd::kRollOverPitch)
+            m_fTargetBank = msd::kDeathRoll;
     }
     else
     {
-        p.y -= (m_fPitch - 90.0f) * kOneNinetieth * m_fShipSpeed * dt * kFallDrift;
-        if (std::fabs(m_fPitch - m_fTargetPitch) < kFallSettled)
+        p.y -= (m_fPitch - 90.0f) * msd::kOneNinetieth * m_fShipSpeed * dt * msd::kFallDrift;
+        if (std::fabs(m_fPitch - m_fTargetPitch) < msd::kFallSettled)
         {
             m_EngineCue.Release();
             m_SecondCue.Release();
         }
     }
-    p.z = m_fDeathTimer * m_fDeathTimer * kFallClimb + (mission != nullptr ? mission->GetFlightHeight() : 0.0f);
+    p.z = m_fDeathTimer * m_fDeathTimer * msd::kFallClimb + (mission != nullptr ? mission->GetFlightHeight() : 0.0f);
     m_pModel->SetPosition(p.x, p.y, p.z);
     // A ship with a life in reserve comes back once its fall has turned it over: it returns to state 0, so
     // its next update respawns it, instead of falling for the rest of the mission.
-    if (m_nLives > 0 && std::fabs(m_fPitch - m_fTargetPitch) <= kDeadBand &&
-        std::fabs(m_fBank - m_fTargetBank) <= kDeadBand)
+    if (m_nLives > 0 && std::fabs(m_fPitch - m_fTargetPitch) <= msd::kDeadBand &&
+        std::fabs(m_fBank - m_fTargetBank) <= msd::kDeadBand)
     {
         m_EngineCue.Release();
         m_SecondCue.Release();
@@ -439,7 +468,7 @@ void CMGShip::Spawn()
     m_pModel->SetPosition(entry.x, entry.y, entry.z);
     m_pModel->SetScene(mission->GetScene(), 3);
     m_pModel->SetScale(m_fShipScale, true);
-    MGLooks::Clear(m_pModel);
+    ClearMaterialOverride();
     m_nFlashCountdown = 0;
     ShowReticle(true);
     m_pModel->PlayAnimation("pause", 1.0f, 0, 0.0f, -1.0f, nullptr);
@@ -460,7 +489,7 @@ bool CMGShip::TakeDamage(int32_t amount)
     const double scaled = double(amount) * double(MiniGameHost::Get().GetDamageFactor());
     const int32_t hit = crt::DoubleToInt(std::clamp(scaled, double(INT32_MIN), double(INT32_MAX)));
     const bool wasDying = m_nState == kStateDestroyed;
-    m_nDamage = ClampToInt(std::min<int64_t>(int64_t(m_nDamage) + hit, m_nHitPoints));
+    m_nDamage = msd::ClampToInt(std::min<int64_t>(int64_t(m_nDamage) + hit, m_nHitPoints));
 
     if (hit >= 1 && mission != nullptr)
         ShowDamageBark(*mission, hit, m_nDamage >= m_nHitPoints && !wasDying);
@@ -472,18 +501,18 @@ bool CMGShip::TakeDamage(int32_t amount)
         if (hit >= 1)
         {
             m_nFlashCountdown = 2;
-            MGLooks::Apply(m_pModel, MGLooks::kFlash);
+            SetMaterialOverride(msd::kFlashLook);
         }
         UpdateDamageAnimation();
         if (hit >= 1)
         {
             IMiniGameHost& host = MiniGameHost::Get();
-            if (hit < kHeavyHit)
-                host.Rumble(2, 0.7f, kRumbleMs, m_nControllerPort);
+            if (hit < msd::kHeavyHit)
+                host.Rumble(2, 0.7f, msd::kRumbleMs, m_nControllerPort);
             else
             {
-                host.Rumble(2, 0.5f, kRumbleMs, m_nControllerPort);
-                host.Rumble(1, 0.5f, kRumbleMs, m_nControllerPort);
+                host.Rumble(2, 0.5f, msd::kRumbleMs, m_nControllerPort);
+                host.Rumble(1, 0.5f, msd::kRumbleMs, m_nControllerPort);
             }
         }
     }
@@ -491,8 +520,8 @@ bool CMGShip::TakeDamage(int32_t amount)
     {
         m_nState = kStateDestroyed;
         m_fTargetBank = 0.0f;
-        m_fTargetPitch = kDeathPitch;
-        MGLooks::Clear(m_pModel);
+        m_fTargetPitch = msd::kDeathPitch;
+        ClearMaterialOverride();
         m_fDeathTimer = 0.0f;
         ShowReticle(false);
         ++m_nDeaths;
@@ -549,17 +578,17 @@ void CMGShip::ShowDamageBark(CMiniGame& mission, int32_t hit, bool leftNoHealth)
         text.m_nStrRef = strRef;
         banner->SetText(text);
         CGuiLabel& label = banner->GetLabel();
-        const float seconds = kBarkSecondsPerChar * float(label.GetText().GetProps().m_sText.GetLength());
+        const float seconds = msd::kBarkSecondsPerChar * float(label.GetText().GetProps().m_sText.GetLength());
         banner->m_fAutoCloseTime = seconds;
-        banner->SetAlpha(kBarkAlpha);
+        banner->SetAlpha(msd::kBarkAlpha);
         if (leftNoHealth)
             mission.SetEndDelay(seconds);
         CGuiRect rect = banner->GetExtent();
-        const int32_t margin = label.GetBorder().GetProps().GetDimension() + kBarkMargin;
+        const int32_t margin = label.GetBorder().GetProps().GetDimension() + msd::kBarkMargin;
         rect.height = label.GetText().GetTextHeight(rect.width - 2 * margin) + 2 * margin;
         banner->SetExtent(rect);
     }
-    PlayStringVoice(mission, strRef);
+    msd::PlayStringVoice(mission, strRef);
 }
 
 void CMGShip::UpdateDamageAnimation()
@@ -567,9 +596,9 @@ void CMGShip::UpdateDamageAnimation()
     if (m_pModel == nullptr)
         return;
     const int32_t percent =
-        m_nHitPoints > 0 ? ClampToInt(int64_t(double(m_nDamage) / double(m_nHitPoints) * 100.0)) : 0;
+        m_nHitPoints > 0 ? msd::ClampToInt(int64_t(double(m_nDamage) / double(m_nHitPoints) * 100.0)) : 0;
     // Damage is kept within 0..hit points, so the stages are 0 to 4.
-    const int32_t stage = std::clamp(percent / kDamageStagePercent, 0, kLastDamageStage);
+    const int32_t stage = std::clamp(percent / msd::kDamageStagePercent, 0, msd::kLastDamageStage);
     if (stage == m_nDamageStage)
         return;
     m_pModel->PlayAnimation(nullptr, 1.0f, 0, 0.0f, -1.0f, nullptr);
@@ -620,10 +649,10 @@ void CMGShip::ShowReticle(bool show)
 void CMGShip::AddKill(int32_t points)
 {
     ++m_nKills;
-    m_nScore = ClampToInt(int64_t(m_nScore) + points);
+    m_nScore = msd::ClampToInt(int64_t(m_nScore) + points);
     // Chi fills only from below the top, so one kill may carry it past 1000.
     if (m_nChi < kStartChi)
-        m_nChi = ClampToInt(int64_t(m_nChi) + points);
+        m_nChi = msd::ClampToInt(int64_t(m_nChi) + points);
 }
 
 void CMGShip::PickUp(int32_t kind)
@@ -649,7 +678,7 @@ void CMGShip::PickUp(int32_t kind)
         break;
     }
     if (g_pSound != nullptr && m_pModel != nullptr)
-        g_pSound->PlayOneShotCueAt(kPickUpCue, m_pModel->GetPosition(), -1);
+        g_pSound->PlayOneShotCueAt(msd::kPickUpCue, m_pModel->GetPosition(), -1);
     RefreshArmor();
     UpdateHud();
 }
@@ -729,10 +758,10 @@ void CMGPlayerShip::FirePrimary()
     ++m_nShots;
     if (row->m_bSpread)
     {
-        const float sides[2][2] = {{-kSpreadX, kSpreadHeading}, {kSpreadX, -kSpreadHeading}};
+        const float sides[2][2] = {{-msd::kSpreadX, msd::kSpreadHeading}, {msd::kSpreadX, -msd::kSpreadHeading}};
         for (const auto& side : sides)
         {
-            CMGProjectile* shot = FireShot(weapon, Vector{side[0], kSpreadY, 0.0f}, true);
+            CMGProjectile* shot = FireShot(weapon, Vector{side[0], msd::kSpreadY, 0.0f}, true);
             if (shot != nullptr && shot->GetModel() != nullptr)
             {
                 Quaternion q;
@@ -776,7 +805,7 @@ void CMGPlayerShip::FireSpecial()
         if (IMGFlightHud* hud = GetFlightHud())
             hud->Blink(1);
         if (g_pSound != nullptr)
-            g_pSound->PlayOneShotCueByName(kNoChiCue, -1);
+            g_pSound->PlayOneShotCueByName(msd::kNoChiCue, -1);
         return;
     }
     const Vector position = GetPosition();
@@ -828,5 +857,5 @@ void CMGPlayerShip::GetReticlePoint(Vector* out)
                            : nullptr;
     if (bomb != nullptr)
         out->y += bomb->m_fValueB;
-    out->z -= kReticleDrop;
+    out->z -= msd::kReticleDrop;
 }

@@ -6,7 +6,6 @@
 #include "base/geometry.h"
 #include "base/qordebug.h"
 #include "minigame/mgenemy.h"
-#include "minigame/mglooks.h"
 #include "minigame/mgobjmanager.h"
 #include "minigame/mgship.h"
 #include "minigame/minigame.h"
@@ -43,9 +42,9 @@ constexpr float kBarrelRollRate = 11.0f;
 constexpr int kRandomCentre = 16383;
 // Homing missiles turn five times their row's rate.
 constexpr float kHomingTurnFactor = 5.0f;
+constexpr const char* kFlashLook = "om_MGFlash";
 constexpr const char* kImpactAnimation = "impact";
 constexpr const char* kImpactDoneEvent = "doneimpact";
-constexpr const char* kSpawnDoneEvent = "donespawn";
 
 const Vector kForward{0.0f, 1.0f, 0.0f};
 
@@ -63,7 +62,8 @@ float GroundHeight(float x, float y, float z)
 }
 } // namespace mgweaponsdetail
 
-using namespace mgweaponsdetail;
+namespace mwd = mgweaponsdetail;
+
 
 // ---------------------------------------------------------------- CMGBullet
 
@@ -87,7 +87,7 @@ void CMGBullet::Update(float dt)
         return;
     Vector p = m_pModel->GetPosition() + dt * m_fSpeed * m_vDirection;
     if (m_bScrollRelative)
-        p.y += dt * ScrollSpeed();
+        p.y += dt * mwd::ScrollSpeed();
     MoveModelTo(p);
 }
 
@@ -103,7 +103,7 @@ bool CMGGroundRocket::Init(CMGWeaponParams* row, const Vector& position, int32_t
     const bool made = CMGProjectile::Init(row, position, team, tag);
     m_nPhase = 0;
     m_fElapsed = 0.0f;
-    m_vVelocity = Vector{0.0f, ScrollSpeed(), 0.0f};
+    m_vVelocity = Vector{0.0f, mwd::ScrollSpeed(), 0.0f};
     m_vOrigin = position;
     m_fHeightAboveGround = 0.0f;
     return made;
@@ -123,8 +123,8 @@ void CMGGroundRocket::Update(float dt)
         p.x = m_vOrigin.x + m_fElapsed * m_vVelocity.x;
         p.y = m_vOrigin.y + m_fElapsed * m_vVelocity.y;
         p.z = m_vOrigin.z - m_fValueB * m_fElapsed * m_fElapsed * 0.5f;
-        m_fHeightAboveGround = p.z - GroundHeight(p.x, p.y, p.z);
-        if (m_fHeightAboveGround < kRocketSkimHeight)
+        m_fHeightAboveGround = p.z - mwd::GroundHeight(p.x, p.y, p.z);
+        if (m_fHeightAboveGround < mwd::kRocketSkimHeight)
         {
             m_nPhase = 1;
             m_vOrigin = p;
@@ -137,9 +137,9 @@ void CMGGroundRocket::Update(float dt)
     // Skimming the ground at the height it arrived with, speeding up the screen by value A.
     p.x = m_vOrigin.x;
     p.y = m_vOrigin.y + m_fValueA * m_fElapsed * m_fElapsed * 0.5f;
-    p.z = GroundHeight(p.x, p.y, m_vOrigin.z) + m_fHeightAboveGround;
+    p.z = mwd::GroundHeight(p.x, p.y, m_vOrigin.z) + m_fHeightAboveGround;
     MoveModelTo(p);
-    if (p.z > kRocketCeiling)
+    if (p.z > mwd::kRocketCeiling)
         DestroySelf();
 }
 
@@ -186,7 +186,7 @@ void CMGBomb::ComputeHitPoint()
     Vector best;
     if (mission != nullptr && drop < 0.0f)
     {
-        const Vector to = from + (aim - from) * ((kBombRayFloor - from.z) / drop);
+        const Vector to = from + (aim - from) * ((mwd::kBombRayFloor - from.z) / drop);
         float bestDistance = 0.0f;
         for (int32_t i = 0; i < mission->GetRoomCount(); ++i)
         {
@@ -210,10 +210,10 @@ void CMGBomb::ComputeHitPoint()
         }
     }
     if (found)
-        m_vHitPoint = Vector{best.x, best.y, best.z + kBombHitLift};
+        m_vHitPoint = Vector{best.x, best.y, best.z + mwd::kBombHitLift};
     else
     {
-        m_vHitPoint = Vector{0.0f, 0.0f, kBombHitLift};
+        m_vHitPoint = Vector{0.0f, 0.0f, mwd::kBombHitLift};
         QOR_WARNING("CMGBomb::ComputeHitPoint(): No intersection with walkmesh");
     }
 }
@@ -260,8 +260,8 @@ void CMGBomb::Update(float dt)
     Vector::Normalize(d);
     const Vector p = m_vLaunchPosition + d * (m_fElapsed * m_fSpeedFactor * (1.0f + 1.0f / (m_fElapsed + 1.0f)));
     MoveModelTo(p);
-    m_fHeightAboveGround = p.z - GroundHeight(p.x, p.y, p.z);
-    if (m_fHeightAboveGround < kBombBurstHeight)
+    m_fHeightAboveGround = p.z - mwd::GroundHeight(p.x, p.y, p.z);
+    if (m_fHeightAboveGround < mwd::kBombBurstHeight)
         DestroySelf();
 }
 
@@ -292,7 +292,7 @@ void CMGGroundToAir::Update(float dt)
     const Vector p = m_pModel->GetPosition() + dt * m_fSpeed * m_vDirection;
     MoveModelTo(p);
     const CMiniGame* mission = CMiniGame::GetCurrent();
-    if (mission != nullptr && p.z > mission->GetFlightHeight() + kFlakCeiling)
+    if (mission != nullptr && p.z > mission->GetFlightHeight() + mwd::kFlakCeiling)
         DestroySelf();
 }
 
@@ -310,7 +310,7 @@ void CMGMine::Update(float dt)
     if (!IsLive() || m_pModel == nullptr)
         return;
     Vector p = m_pModel->GetPosition();
-    p.y += dt * ScrollSpeed() * kDriftFactor;
+    p.y += dt * mwd::ScrollSpeed() * mwd::kDriftFactor;
     MoveModelTo(p);
 }
 
@@ -333,7 +333,7 @@ bool CMGBarrel::Init(CMGWeaponParams* row, const Vector& position, int32_t team,
     m_bFlashPhase = 0;
     const bool made = CMGProjectile::Init(row, position, team, tag);
     m_fFuse = m_fValueA;
-    m_fWanderRadius = kBarrelWanderRadius;
+    m_fWanderRadius = mwd::kBarrelWanderRadius;
     PickWanderDirection();
     return made;
 }
@@ -341,8 +341,8 @@ bool CMGBarrel::Init(CMGWeaponParams* row, const Vector& position, int32_t team,
 void CMGBarrel::PickWanderDirection()
 {
     // Two draws of the run-time generator, x first, so a seeded run wanders the same way every time.
-    const int x = crt::rand() - kRandomCentre;
-    const int y = crt::rand() - kRandomCentre;
+    const int x = crt::rand() - mwd::kRandomCentre;
+    const int y = crt::rand() - mwd::kRandomCentre;
     m_vWanderDirection = Vector{float(x), float(y), 0.0f};
     Vector::Normalize(m_vWanderDirection);
 }
@@ -354,30 +354,30 @@ void CMGBarrel::Update(float dt)
     if (!IsLive() || m_pModel == nullptr)
         return;
     m_fFuseTimer += dt;
-    if (m_fFuseTimer > kBarrelFlashShare * m_fFuse)
+    if (m_fFuseTimer > mwd::kBarrelFlashShare * m_fFuse)
     {
         m_bFlashPhase = m_bFlashPhase ? 0 : 1;
         if (m_bFlashPhase)
-            MGLooks::Apply(m_pModel, MGLooks::kFlash);
+            SetMaterialOverride(mwd::kFlashLook);
         else
-            MGLooks::Clear(m_pModel);
+            ClearMaterialOverride();
     }
     if (m_fFuseTimer > m_fFuse)
     {
-        MGLooks::Clear(m_pModel);
+        ClearMaterialOverride();
         if (CMiniGame* mission = CMiniGame::GetCurrent())
             mission->GetObjManager().SpawnExplosion(GetPosition(), m_nTeam, m_nTag);
         DestroySelf();
         return;
     }
     Quaternion spin;
-    Quaternion::FromEulerDegrees(spin, 0.0f, kBarrelPitchRate * m_fFuseTimer, kBarrelRollRate * m_fFuseTimer);
+    Quaternion::FromEulerDegrees(spin, 0.0f, mwd::kBarrelPitchRate * m_fFuseTimer, mwd::kBarrelRollRate * m_fFuseTimer);
     m_pModel->SetOrientation(spin.w, spin.x, spin.y, spin.z);
     Vector p = m_pModel->GetPosition();
     if (Vector::LengthSquared(p - m_vOrigin) > m_fWanderRadius * m_fWanderRadius)
         PickWanderDirection();
     p += dt * m_fSpeed * m_vWanderDirection;
-    p.y += dt * ScrollSpeed() * kDriftFactor;
+    p.y += dt * mwd::ScrollSpeed() * mwd::kDriftFactor;
     MoveModelTo(p);
 }
 
@@ -393,7 +393,7 @@ bool CMGHomingMissile::Init(CMGWeaponParams* row, const Vector& position, int32_
     const bool made = CMGProjectile::Init(row, position, team, tag);
     m_pTarget = nullptr;
     m_fRemainingLife = m_fValueA;
-    m_vDirection = kForward;
+    m_vDirection = mwd::kForward;
     return made;
 }
 
@@ -446,10 +446,10 @@ void CMGHomingMissile::Update(float dt)
         wanted = Vector{m_vDirection.x, m_vDirection.y, 0.0f};
     Vector::Normalize(wanted);
     Quaternion current, target, turned;
-    Quaternion::FromTwoVectors(current, kForward, m_vDirection);
-    Quaternion::FromTwoVectors(target, kForward, wanted);
-    Quaternion::Slerp(turned, current, target, dt * m_fValueB * kHomingTurnFactor);
-    Quaternion::Rotate(m_vDirection, turned, kForward);
+    Quaternion::FromTwoVectors(current, mwd::kForward, m_vDirection);
+    Quaternion::FromTwoVectors(target, mwd::kForward, wanted);
+    Quaternion::Slerp(turned, current, target, dt * m_fValueB * mwd::kHomingTurnFactor);
+    Quaternion::Rotate(m_vDirection, turned, mwd::kForward);
     // The model lies along its own z axis: a quarter pitch lays it along the flight direction.
     Quaternion pitch, orientation;
     Quaternion::FromEulerDegrees(pitch, 0.0f, 90.0f, 0.0f);
@@ -458,7 +458,7 @@ void CMGHomingMissile::Update(float dt)
     Vector p = m_pModel->GetPosition() + dt * m_fSpeed * m_vDirection;
     // The scroll term rides on the missile's own speed; without speed it is left out rather than divided by 0.
     if (m_fSpeed != 0.0f)
-        p.y += dt * m_fSpeed * (ScrollSpeed() / m_fSpeed);
+        p.y += dt * m_fSpeed * (mwd::ScrollSpeed() / m_fSpeed);
     MoveModelTo(p);
     m_fRemainingLife -= dt;
     if (m_fRemainingLife <= 0.0f)
@@ -507,7 +507,7 @@ void CMGTrackingDrone::FireFromHooks(int32_t weaponRow)
         if (shot == nullptr || !shot->IsProjectile())
             continue;
         auto* projectile = static_cast<CMGProjectile*>(shot);
-        projectile->m_vDirection = kForward;
+        projectile->m_vDirection = mwd::kForward;
         projectile->SetScrollRelative(1);
         projectile->SetOwner(m_pOwner, 0);
     }
@@ -553,7 +553,7 @@ void CMGDamageOverTime::Update(float dt)
     if (!IsLive() || m_pModel == nullptr)
         return;
     Vector p = m_pModel->GetPosition();
-    p.y += dt * ScrollSpeed();
+    p.y += dt * mwd::ScrollSpeed();
     MoveModelTo(p);
     if (m_fDelayTimer < m_fDelay)
     {
@@ -597,7 +597,7 @@ bool CMGExplosion::Init(CMGWeaponParams* row, const Vector& position, int32_t te
                 tag))
         return false;
     if (m_pModel != nullptr)
-        m_pModel->PlayAnimation(kImpactAnimation, 1.0f, 1, 0.0f, -1.0f, nullptr);
+        m_pModel->PlayAnimation(mwd::kImpactAnimation, 1.0f, 1, 0.0f, -1.0f, nullptr);
     return true;
 }
 
@@ -639,8 +639,8 @@ bool CMGImpactEffect::Spawn(const CResRef& modelName, const Vector& position, CM
     if (!Create(modelName, position, 0.0f, 1, 0, kTeamHostile, 0))
         return false;
     m_pFollowed = followed;
-    m_pModel->AddAnimationEvent(OnImpactEvent, kImpactDoneEvent, this, 0, 0);
-    m_pModel->PlayAnimation(kImpactAnimation, 1.0f, 1, 0.0f, -1.0f, nullptr);
+    m_pModel->AddAnimationEvent(mwd::OnImpactEvent, mwd::kImpactDoneEvent, this, 0, 0);
+    m_pModel->PlayAnimation(mwd::kImpactAnimation, 1.0f, 1, 0.0f, -1.0f, nullptr);
     return true;
 }
 
@@ -671,6 +671,6 @@ void CMGImpactEffect::OnImpactDone()
         m_pModel->RemoveAnimationEvent(reinterpret_cast<AnimationEventListener*>(m_hSpawnEvent));
         m_hSpawnEvent = 0;
     }
-    MGLooks::Clear(m_pModel);
+    ClearMaterialOverride();
     Deactivate();
 }
