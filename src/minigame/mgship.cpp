@@ -19,7 +19,6 @@
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
 #include "platform/crt/crt.h"
-#include "scene/camera.h"
 #include "sound/qorsound.h"
 
 #include <algorithm>
@@ -297,12 +296,9 @@ void CMGShip::Update(float dt)
     case kStateFree:
         m_EngineCue.Release();
         m_SecondCue.Release();
-        // Draws the view once so that the camera's planes, which place the entry point, are current.
-        if (ICamera* camera = mission->GetCamera())
-        {
-            camera->Render();
-            camera->FinishStage();
-        }
+        // The entry point comes from the camera's side planes. Our camera keeps those of its last view (and
+        // the mission works them out from its pose before the first), so the ship draws no view of its own
+        // here: a draw inside the update would cut into the frame's staged drawing.
         Spawn();
         break;
     case kStateSpawned:

@@ -9,6 +9,7 @@
 #include "models/gob.h"
 #include "platform/crt/crt.h"
 
+#include "mgobj_fixture.h"
 #include "models/modelfixture.h"
 #include "support/gffbuilder.h"
 
@@ -413,3 +414,173 @@ TEST_F(MGShipTest, TheGhostBlinksFasterAndEnds)
 }
 
 } // namespace mgshiptest
+
+// ---- Firing, with the object manager's pools and tables
+
+namespace mgshipfiretest
+{
+
+using namespace mgobjtest;
+
+enum : int32_t
+{
+    kBolt = 0,   // paced at half a second
+    kSpread = 1, // three at once
+    kBomb = 2,
+    kDroneSpecial = 3, // costs 300 chi
+    kGhostSpecial = 4, // two seconds, 100 chi
+    kDroneShot = 5,
+};
+
+class MGShipFireTest : public MGObjTest
+{
+protected:
+    void SetUp() override
+    {
+        MGObjTest::SetUp();
+        m_Models.Add(MGServedModels::Ball("mgt_wasp", 0.5f, {"WeapHook_prim01", "WeapHook_prim02"}));
+        std::vector<MGWeaponRow> rows(6);
+        for (MGWeaponRow& row : rows)
+        {
+            row.model = "mgt_ball";
+            row.speed = 10.0f;
+        }
+        rows[kBolt].fireInterval = 0.5f;
+        rows[kSpread].kind = "SPREAD";
+        rows[kBomb].kind = "AIR_TO_GROUND";
+        rows[kBomb].valueB = 12.0f;
+        rows[kDroneSpecial].kind = "TRACKING";
+        rows[kDroneSpecial].model = "mgt_wasp";
+        rows[kDroneSpecial].valueB = float(kDroneShot);
+        rows[kDroneSpecial].chiCost = 300;
+        rows[kGhostSpecial].kind = "INVISIBILITY";
+        rows[kGhostSpecial].valueA = 2.0f;
+        rows[kGhostSpecial].chiCost = 100;
+        PutTables(rows, {MGEnemyRow{}});
+        vesktest::TwoDATable style;
+        style.columns = {"Primary", "Secondary", "Spare"};
+        style.Row({std::to_string(kBolt), std::to_string(kBomb), "-1"});
+        style.Row({std::to_string(kSpread), std::to_string(kBomb), "-1"});
+        Put2DA("mgt_style", vesktest::Build2DAText(style));
+        Mount();
+        ASSERT_EQ(Mission().GetObjManager().LoadParams(), 1);
+
+        GiveShips(1);
+        const vesktest::Bytes image = vesktest::BuildGff("MIN ", [](CResGFF& gff, const CResStruct& top) {
+            gff.WriteFieldInt(&top, 100, "MaxArmor");
+            gff.WriteFieldInt(&top, 100, "BaseArmor");
+            gff.WriteFieldResRef(&top, CResRef("mgt_style"), "WeaponStyle");
+            gff.WriteFieldResRef(&top, CResRef("mgt_ball"), "Model");
+        });
+        vesktest::ServicedGff gff(image, "MIN ");
+        CResStruct top;
+        ASSERT_TRUE(gff.GetTopLevelStruct(&top));
+        ASSERT_TRUE(Ship().LoadFromStruct(&gff, &top));
+        ASSERT_EQ(Ship().GetWeaponStyleTable().GetRowCount(), 2);
+        Ship().SetState(CMGObject::kStateActive);
+    }
+
+    CMGPlayerShip& Ship() { return *Mission().GetShip(0); }
+
+    template <class T, size_t N> static int LiveCount(T (&pool)[N])
+    {
+        int count = 0;
+        for (T& object : pool)
+            count += object.IsLive() ? 1 : 0;
+        return count;
+    }
+
+    std::vector<CMGBullet*> LiveBullets()
+    {
+        std::vector<CMGBullet*> live;
+        for (CMGBullet& shot : Mission().GetObjManager().m_aBullets)
+            if (shot.IsLive())
+                live.push_back(&shot);
+        return live;
+    }
+};
+
+TEST_F(MGShipFireTest, PrimaryFireWaitsForItsIntervalAndASpreadFiresThree)
+{
+    CMGPlayerShip& ship = Ship();
+    ship.FirePrimary(); // the cooldown starts at 0, below the half second
+    EXPECT_TRUE(LiveBullets().empty());
+    ship.m_fPrimaryCooldown = 0.6f;
+    ship.FirePrimary();
+    ASSERT_EQ(LiveBullets().size(), 1u);
+    const CMGBullet* bolt = LiveBullets()[0];
+    EXPECT_EQ(bolt->GetOwner(), &ship);
+    EXPECT_EQ(bolt->GetTeam(), 1);
+    EXPECT_EQ(bolt->m_bScrollRelative, 1);
+    EXPECT_FLOAT_EQ(bolt->m_vDirection.y, 1.0f);
+    EXPECT_FLOAT_EQ(ship.m_fPrimaryCooldown, 0.0f);
+    EXPECT_EQ(ship.m_nShots, 1);
+
+    ship.PickUp(2); // the spread level
+    ship.FirePrimary();
+    const std::vector<CMGBullet*> live = LiveBullets();
+    ASSERT_EQ(live.size(), 4u);
+    EXPECT_FLOAT_EQ(live[2]->m_vDirection.x, -0.26f);
+    EXPECT_FLOAT_EQ(live[2]->m_vDirection.y, 0.966f);
+    EXPECT_FLOAT_EQ(live[3]->m_vDirection.x, 0.26f);
+    EXPECT_NEAR(Quaternion::GetHeading(live[2]->GetModel()->GetOrientation()), 15.0f, 1e-3f);
+    EXPECT_NEAR(Quaternion::GetHeading(live[3]->GetModel()->GetOrientation()), -15.0f, 1e-3f);
+    EXPECT_EQ(ship.m_nShots, 2);
+
+    // The reticle lies the bomb's aim distance ahead, one unit down.
+    Vector reticle;
+    ship.GetReticlePoint(&reticle);
+    EXPECT_FLOAT_EQ(reticle.y - ship.GetPosition().y, 12.0f);
+    EXPECT_FLOAT_EQ(reticle.z - ship.GetPosition().z, -1.0f);
+}
+
+TEST_F(MGShipFireTest, SpecialsPayTheirChiAndOneDroneFliesAtATime)
+{
+    CMGPlayerShip& ship = Ship();
+    const int32_t specials[3] = {kDroneSpecial, kGhostSpecial, -1};
+    ship.SetSpecials(specials);
+    ship.FireSpecial();
+    ASSERT_NE(ship.m_pDrone, nullptr);
+    EXPECT_EQ(ship.m_pDrone->GetOwner(), &ship);
+    EXPECT_EQ(ship.m_nDroneWeapon, kDroneShot);
+    EXPECT_EQ(ship.GetChi(), 700);
+    // While it flies, another costs nothing and makes nothing.
+    ship.FireSpecial();
+    EXPECT_EQ(ship.GetChi(), 700);
+    EXPECT_EQ(LiveCount(Mission().GetObjManager().m_aTrackingDrones), 1);
+
+    // The drone fires with the ship's primary, from its two hooks.
+    ship.m_fPrimaryCooldown = 1.0f;
+    ship.FirePrimary();
+    EXPECT_EQ(LiveBullets().size(), 3u);
+
+    // Its slot freed (it left the view) and taken by another ship's drone: the ship lets it go, fires no
+    // drone shots through it, and may make a new one.
+    CMGTrackingDrone* slot = ship.m_pDrone;
+    slot->Deactivate();
+    CMGPlayerShip other;
+    ASSERT_EQ(Mission().GetObjManager().FireWeapon(kDroneSpecial, Vector{}, 1, 0), slot);
+    slot->SetOwner(&other, 0);
+    ship.m_fPrimaryCooldown = 1.0f;
+    ship.FirePrimary();
+    EXPECT_EQ(LiveBullets().size(), 4u);
+    EXPECT_EQ(ship.m_pDrone, nullptr);
+    ship.FireSpecial();
+    EXPECT_NE(ship.m_pDrone, nullptr);
+    EXPECT_NE(ship.m_pDrone, slot);
+    EXPECT_EQ(ship.GetChi(), 400);
+
+    // Too little chi: nothing, and nothing paid.
+    ship.CycleSpecial(-1);
+    ship.m_nChi = 50;
+    ship.FireSpecial();
+    EXPECT_FALSE(ship.IsInvulnerable());
+    EXPECT_EQ(ship.GetChi(), 50);
+    ship.m_nChi = 150;
+    ship.FireSpecial();
+    EXPECT_TRUE(ship.IsInvulnerable());
+    EXPECT_FLOAT_EQ(ship.m_fGhostDuration, 2.0f);
+    EXPECT_EQ(ship.GetChi(), 50);
+}
+
+} // namespace mgshipfiretest
