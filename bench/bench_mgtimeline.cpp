@@ -63,7 +63,8 @@ std::string EventText()
     return text;
 }
 
-void RunParse(benchmark::State& state, const std::string& text, int expected)
+// Bytes are counted only for a text that is read to its end.
+void RunParse(benchmark::State& state, const std::string& text, int expected, bool wholeText)
 {
     auto timeline = std::make_unique<CMGTimeLine>();
     for (auto _ : state)
@@ -77,20 +78,21 @@ void RunParse(benchmark::State& state, const std::string& text, int expected)
         }
         benchmark::DoNotOptimize(timeline->m_aEvents[count - 1]);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    if (wholeText)
+        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
 void BM_MGTimeLineParse_2000Lines_400Events(benchmark::State& state)
 {
     static const std::string text = MixedText();
-    RunParse(state, text, kLines / 5);
+    RunParse(state, text, kLines / 5, true);
 }
 BENCHMARK(BM_MGTimeLineParse_2000Lines_400Events);
 
 void BM_MGTimeLineParse_2000EventLines_StopsAt400(benchmark::State& state)
 {
     static const std::string text = EventText();
-    RunParse(state, text, CMGTimeLine::kMaxEvents);
+    RunParse(state, text, CMGTimeLine::kMaxEvents, false);
 }
 BENCHMARK(BM_MGTimeLineParse_2000EventLines_StopsAt400);
 
