@@ -12,6 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 
+class CMiniGame;
+class CPanelAreaTransition;
+class CResRef;
+
 // One parsed line of the timeline. A slot that holds no event reads as already fired.
 class CMGTimeLineEvent
 {
@@ -41,6 +45,9 @@ public:
     // A line is at most this many characters; longer ones are refused whole.
     static constexpr int32_t kMaxLineLength = 255;
     static constexpr int32_t kMaxTokens = 30;
+    // What a KAMIKAZE event hands to the spawn: seconds it stays on its target and its approach value.
+    static constexpr float kKamikazeLingerTime = 2.0f;
+    static constexpr float kKamikazeApproachValue = 10.0f;
 
     // Anchor codes of the view: the sides at a quarter, a half and three quarters, and the inner grid.
     enum EAnchor : int32_t
@@ -77,6 +84,9 @@ public:
     // Init, which the caller runs). Returns the number of events. Reading stops at an unknown keyword (the
     // events before it stay) and at the 400th event.
     int32_t ReadEvents(const char* text, size_t size);
+    // Reads the timeline text resource (type 10) of that name; a missing one leaves the timeline as it is,
+    // with a warning.
+    void ReadResource(const CResRef& name);
 
     // Advances the clock by `dt` and fires the next event when its time has come.
     void Run(float dt);
@@ -108,7 +118,17 @@ public:
     // Carries out a fired event's action in the current mission.
     void FireEvent(CMGTimeLineEvent& event);
 
+    // Opens the area-transition banner on a string reference for `seconds` at `alpha`, its height fitted
+    // to the text; null when the GUI has no such panel.
+    static CPanelAreaTransition* ShowBanner(int32_t strRef, float seconds, float alpha);
+    // Plays the voice-over whose cue is the number the talk table's first file keeps with the string; the
+    // table's gender is the caller's again afterwards.
+    static void PlayStrRefVoiceOver(int32_t strRef);
+
 private:
+    void FirePopup(CMiniGame& game, const CMGTimeLineEvent& event);
+    void FireSpawn(CMiniGame& game, const CMGTimeLineEvent& event);
+
     // Fills `event` from one line's tokens; false for an unknown keyword.
     static bool ParseLine(CMGTimeLineEvent& event, char* const* tokens, int32_t count);
 };
