@@ -2,10 +2,15 @@
 // reading stops.
 #include "minigame/mgtimeline.h"
 
+#include "base/qorbase.h"
+#include "base/qortlktable.h"
+#include "mgenemytestkit.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -177,6 +182,152 @@ TEST(MGTimeLineParse, AnchorAndPowerUpKeywords)
     EXPECT_EQ(CMGTimeLine::ParsePowerUp("bomb"), 3);
     EXPECT_EQ(CMGTimeLine::ParsePowerUp("LIFE"), 4);
     EXPECT_EQ(CMGTimeLine::ParsePowerUp("LIVES"), 0);
+}
+
+} // namespace
+
+// ---- Running the timeline in a mission ---------------------------------------------------------------
+
+namespace
+{
+
+using mgenemytest::BoxCamera;
+using mgenemytest::MissionKit;
+
+void Load(CMiniGame& game, const std::string& text)
+{
+    game.GetTimeLine().Init();
+    game.ReadTimeLineEvents(text.data(), int32_t(text.size()));
+}
+
+TEST(MGTimeLineRun, OneEventPerFrameInFileOrderAsTheClockPassesIt)
+{
+    MissionKit kit;
+    CMiniGame& game = kit.Game();
+    Load(game, "0 sss 4\n0 sch 9\n1.0 sfph 3\n1.0 se DRAGON 1\n");
+    CMGTimeLine& timeline = game.GetTimeLine();
+
+    // Two events at the same time fire on two successive frames.
+    timeline.Run(0.1f);
+    EXPECT_FLOAT_EQ(game.m_fScrollSpeedTarget, 4.0f);
+    EXPECT_FLOAT_EQ(game.m_fCameraHeightTarget, 0.0f);
+    timeline.Run(0.1f);
+    EXPECT_FLOAT_EQ(game.m_fCameraHeightTarget, 9.0f);
+    // The next one waits for its time.
+    for (int frame = 0; frame < 7; frame++)
+        timeline.Run(0.1f);
+    EXPECT_FLOAT_EQ(game.m_fFlightHeightTarget, 0.0f);
+    timeline.Run(0.15f);
+    EXPECT_FLOAT_EQ(game.m_fFlightHeightTarget, 3.0f);
+    // An enemy nobody knows fires, does nothing and still counts toward the end.
+    EXPECT_FALSE(timeline.IsExhausted());
+    timeline.Run(0.0f);
+    EXPECT_TRUE(timeline.IsExhausted());
+    EXPECT_EQ(timeline.GetCursor(), 4);
+}
+
+TEST(MGTimeLineRun, EndOfLevelSetsTheEndingAndAMissingTextLeavesNoEvents)
+{
+    MissionKit kit;
+    CMiniGame& game = kit.Game();
+    Load(game, "2 eol\n");
+    game.GetTimeLine().Run(1.0f);
+    EXPECT_FALSE(game.IsEnding());
+    game.GetTimeLine().Run(1.0f);
+    EXPECT_TRUE(game.IsEnding());
+
+    game.GetTimeLine().Init();
+    game.ReadTimeLine(CResRef("mg_nosuchline"));
+    EXPECT_TRUE(game.GetTimeLine().IsExhausted());
+    EXPECT_EQ(game.GetTimeLine().GetCount(), 0);
+}
+
+// A talk table that notes the gender each fetch is made with and keeps a voice-over number with every
+// string.
+class NotingTalkTable : public CQorTlkTable
+{
+public:
+    bool Fetch(int32_t strRef, CQorTlkResult& result, int, int) override
+    {
+        fetchedWithGender.push_back(GetGender());
+        result.m_sText = "Skimmers over the marsh!";
+        result.m_nEntryValue = strRef + 1;
+        return true;
+    }
+    std::vector<int> fetchedWithGender;
+};
+
+TEST(MGTimeLineRun, PopupVoiceOverReadsTheFirstTableAndPutsTheGenderBack)
+{
+    MissionKit kit;
+    NotingTalkTable table;
+    CQorBase base(&table);
+    CQorBase* previous = g_pQorBase;
+    g_pQorBase = &base;
+    table.SetGender(1);
+
+    Load(kit.Game(), "0 popup 4000 2.0 0.5 NONBLOCKING\n0 popup 4001 2.0 0.5 BLOCKING\n0 popupX 4002 1 1 OTHER\n");
+    for (int frame = 0; frame < 3; frame++)
+        kit.Game().GetTimeLine().Run(0.1f);
+    g_pQorBase = previous;
+
+    // Both display modes play the voice-over from the first (male) table; another mode does nothing.
+    EXPECT_EQ(table.fetchedWithGender, (std::vector<int>{0, 0}));
+    EXPECT_EQ(table.GetGender(), 1);
+    EXPECT_TRUE(kit.Game().GetTimeLine().IsExhausted());
+}
+
+TEST(MGTimeLineAnchors, AnchorsLieOnTheSidesAndInsideTheView)
+{
+    MissionKit kit;
+    kit.Game().m_fFlightHeight = 2.0f;
+    kit.CameraBox().SetPosition(Vector{0.0f, 100.0f, 30.0f});
+    const CMGTimeLine& timeline = kit.Game().GetTimeLine();
+    const float w = BoxCamera::kHalfWidth;
+    const float bottom = 100.0f;
+    const float top = 100.0f + BoxCamera::kDepth;
+    const float ys[3] = {bottom + 0.25f * (top - bottom), bottom + 0.5f * (top - bottom),
+                         bottom + 0.75f * (top - bottom)};
+    const float xs[3] = {-w + 0.5f * w, 0.0f, w - 0.5f * w};
+    struct Case
+    {
+        int32_t anchor;
+        float x;
+        float y;
+    };
+    const Case cases[] = {
+        {CMGTimeLine::kAnchorTL, xs[0], top},   {CMGTimeLine::kAnchorTC, xs[1], top},
+        {CMGTimeLine::kAnchorTR, xs[2], top},   {CMGTimeLine::kAnchorBL, xs[0], bottom},
+        {CMGTimeLine::kAnchorBC, xs[1], bottom}, {CMGTimeLine::kAnchorBR, xs[2], bottom},
+        {CMGTimeLine::kAnchorLB, -w, ys[0]},    {CMGTimeLine::kAnchorLC, -w, ys[1]},
+        {CMGTimeLine::kAnchorLT, -w, ys[2]},    {CMGTimeLine::kAnchorRB, w, ys[0]},
+        {CMGTimeLine::kAnchorRC, w, ys[1]},     {CMGTimeLine::kAnchorRT, w, ys[2]},
+        {CMGTimeLine::kAnchorITL, xs[0], ys[2]}, {CMGTimeLine::kAnchorITC, xs[1], ys[2]},
+        {CMGTimeLine::kAnchorITR, xs[2], ys[2]}, {CMGTimeLine::kAnchorILC, xs[0], ys[1]},
+        {CMGTimeLine::kAnchorIC, xs[1], ys[1]},  {CMGTimeLine::kAnchorIRC, xs[2], ys[1]},
+        {CMGTimeLine::kAnchorIBL, xs[0], ys[0]}, {CMGTimeLine::kAnchorIBC, xs[1], ys[0]},
+        {CMGTimeLine::kAnchorIBR, xs[2], ys[0]},
+        // Codes outside the table give the origin at flight height.
+        {21, 0.0f, 0.0f},                        {-1, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.anchor);
+        Vector point;
+        timeline.GetAnchorPoint(&point, c.anchor, 0.0f);
+        EXPECT_NEAR(point.x, c.x, 1e-4f);
+        EXPECT_NEAR(point.y, c.y, 1e-4f);
+        EXPECT_FLOAT_EQ(point.z, 2.0f);
+    }
+
+    // A margin moves the sides out: the ship's entry point lies below the view by its radius.
+    Vector entry;
+    timeline.GetAnchorPoint(&entry, CMGTimeLine::kAnchorBC, 3.0f);
+    EXPECT_NEAR(entry.y, bottom - 3.0f, 1e-4f);
+    Vector edge;
+    timeline.GetTopEdgePoint(&edge, 0.1f, 0.0f);
+    EXPECT_NEAR(edge.x, -w + 0.1f * 2.0f * w, 1e-4f);
+    EXPECT_NEAR(edge.y, top, 1e-4f);
 }
 
 } // namespace
