@@ -83,6 +83,21 @@ public:
 
     // Hook nodes are ordered by the number in the last two characters of their names.
     static int CompareWeaponHooks(const void* a, const void* b);
+    static void SortWeaponHooks(EnginePtrArray<Part>& hooks);
+
+    // The collision volumes keep world positions of their own: the collision pass moves them to where the
+    // model now stands before it tests anything.
+    void SyncCollisionVolumes();
+    // The minigame's named looks: "om_MGFlash" lights a hit object up, "om_MGGhost" fades a ghosted ship.
+    // The engine has no named override materials, so the looks are the model's colour offset and alpha.
+    void SetMaterialOverride(const char* name);
+    void ClearMaterialOverride();
+    // The look in force, null when none.
+    const char* GetMaterialOverride() const { return m_pMaterialOverride; }
+    // Lets go of the model's animation-event handlers.
+    void RemoveAnimationEvents();
+    // Deletes the collision tree, and the model too when the object owns it.
+    void ReleaseModel();
 
     int32_t GetState() const { return m_nState; }
     void SetState(int32_t state) { m_nState = state; }
@@ -117,4 +132,5 @@ public:
     CSoundCue m_DeathCue;
     int32_t m_nDamageStage = -1;
     int32_t m_nTag = 0;
+    const char* m_pMaterialOverride = nullptr;
 };

@@ -11,8 +11,11 @@
 #include "minigame/mgpowerup.h"
 #include "minigame/mgprojectile.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
+class C2DA;
 class CMGShip;
 
 // Weapon kinds of "mgweapons" column 1.
@@ -164,7 +167,10 @@ public:
     CMGMine* SpawnMine(int32_t weaponRow, const Vector& position, int32_t team, int32_t tag);
     void ApplyLifeDrain(CMGShip* ship, CMGWeaponParams* row);
     void DamageAll(int32_t amount, uint8_t withProjectiles);
+    // One frame: the collision pass, then every live object's update.
     void Update(float dt);
+    // The objects' updates alone, which also count the living enemies.
+    void UpdateObjects(float dt);
     void ResolveCollisions();
     void CollideWithEnemies(CMGObject* object, int32_t target);
     void CollideWithShips(CMGObject* object);
@@ -186,6 +192,29 @@ public:
     int32_t GetLivingEnemies() const { return m_nLivingEnemies; }
     // Whether any friendly enemy is alive.
     bool HasLiveFriendly();
+    // Every slot of every pool, free or not, in member order.
+    template <class Fn> void ForEachObject(Fn&& fn);
+
+    // ---- Helpers of the pools, the collision pass and the table loaders
+    template <class T, size_t N> T* TakeSlot(T (&pool)[N], int32_t& cursor);
+    // A shot of a weapon row in a free slot of its pool, made by `init`; null when none is free or the shot
+    // could not be made.
+    template <class T, size_t N, class Init> T* FireInto(T (&pool)[N], int32_t& cursor, CMGWeaponParams* row,
+                                                         Init&& init);
+    template <class T, size_t N, class Fn> static void ForEachLive(T (&pool)[N], Fn&& fn);
+    // Every slot of the six enemy pools in the iterator's order, walked apart from the shared iterator.
+    template <class Fn> void ForEachEnemy(Fn&& fn);
+    CMGObject* EnemySlot(int32_t pool, int32_t index);
+    static int32_t EnemyPoolCapacity(int32_t pool);
+    // The points of a kill go to a ship that made it, or whose shot did.
+    static void AwardPoints(CMGObject* attacker, int32_t points);
+    static bool IsPlayerOutOfLives(CMGObject* object);
+    // Moves every live object's and every ship's collision volumes to where its model stands.
+    void SyncCollisionVolumes();
+    // Column 1 of the model table's row for the model, 1.0 when there is none.
+    float LookUpModelScale(const CQorString& modelName) const;
+    static bool ReadWeaponChain(const C2DA& table, int32_t row, CMGWeaponParams& params);
+    static bool ReadEnemyChain(const C2DA& table, int32_t row, CMGEnemyParams& params);
 
     CMGKamikaze m_aKamikazes[kKamikazeCount];
     int32_t m_nKamikazeCursor = 0;
@@ -236,4 +265,34 @@ public:
     int32_t m_nIteratorCapacity = kKamikazeCount;
 
     int32_t m_nLivingEnemies = 0;
+
+    // "mgmodels" while LoadParams runs.
+    std::unique_ptr<C2DA> m_pModelTable;
 };
+
+template <class Fn> void CMGObjManager::ForEachObject(Fn&& fn)
+{
+    const auto each = [&fn](auto& pool)
+    {
+        for (auto& object : pool)
+            fn(static_cast<CMGObject&>(object));
+    };
+    each(m_aKamikazes);
+    each(m_aBullets);
+    each(m_aGroundRockets);
+    each(m_aWaypointEnemies);
+    each(m_aEndBosses);
+    each(m_aSpiritBoss);
+    each(m_aSpiritBalls);
+    each(m_aTurrets);
+    each(m_aBombs);
+    each(m_aGroundToAir);
+    each(m_aBarrels);
+    each(m_aMines);
+    each(m_aExplosions);
+    each(m_aPowerUps);
+    each(m_aHomingMissiles);
+    each(m_aTrackingDrones);
+    each(m_aImpactEffects);
+    each(m_aDamageOverTime);
+}

@@ -24,6 +24,7 @@
 class CLayout;
 class CMGObject;
 class CMGPlayerShip;
+struct Plane;
 class CPanelMGSpecials;
 class CResGFF;
 class Gob;
@@ -98,6 +99,9 @@ public:
     void StartOverrideMusic();
     void StopOverrideMusic();
     void OnPlayerDestroyed();
+    // The four side planes of the camera's view (left, right, top, bottom; normals outward): the camera's
+    // own once it has drawn, else those of its perspective at a 4:3 view. False without a camera.
+    bool GetViewPlanes(Plane planes[4]) const;
     bool IsInView(const Vector& point, float margin) const;
     bool IsInsideView(const Vector& point, float margin) const;
     void ClampToView(Vector& point, float margin) const;

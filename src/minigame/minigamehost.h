@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class CPanelMGSpecials;
 struct CMiniGameResult;
 
 class IMiniGameHost
@@ -50,6 +51,15 @@ public:
     virtual void ShowCursor(bool /*show*/) {}
     // The application's screen-tint update (it reads the mission's tint).
     virtual void UpdateScreenTint() {}
+
+    // ---- The mission's HUD panels
+    // Creates the flight HUD and keeps it as the GUI manager's.
+    virtual void CreateFlightHud() {}
+    // Opens the specials HUD with the carried specials and, for a mission from the list, its high score
+    // (-1: not from the list). Null when it cannot be opened.
+    virtual CPanelMGSpecials* OpenSpecialsHud(const int32_t* /*specials*/, int32_t /*highScore*/) { return nullptr; }
+    virtual void SetSpecialsScore(CPanelMGSpecials* /*hud*/, int32_t /*score*/) {}
+    virtual void CycleSpecialsHud(CPanelMGSpecials* /*hud*/, int32_t /*step*/) {}
 };
 
 namespace MiniGameHost
