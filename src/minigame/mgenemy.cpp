@@ -366,10 +366,9 @@ void CMGKamikaze::Update(float dt)
         m_pTargetShip = FindNearestShip();
         if (m_pTargetShip != nullptr)
         {
-            Vector boxMin;
-            Vector boxMax;
-            m_pTargetShip->GetModel()->GetBounds(&boxMin, &boxMax);
-            m_fApproachThreshold = Vector::LengthSquared(boxMax - boxMin) * 0.5f;
+            // Half the squared diagonal of the ship's box, whose half is the ship's radius.
+            const float radius = m_pTargetShip->GetRadius();
+            m_fApproachThreshold = 2.0f * radius * radius;
             wanted = m_pTargetShip->GetPosition() - position;
             m_nPhase = 1;
         }
