@@ -25,7 +25,9 @@
 #include "screens/panelhint.h"
 #include "screens/panelimprovweapon.h"
 #include "screens/panelingametabs.h"
+#include "screens/panelflighthud.h"
 #include "screens/panelmaplegend.h"
+#include "screens/panelmgspecialselect.h"
 #include "screens/panelpcstylemap.h"
 #include "screens/panelpcstyles.h"
 #include "screens/panelplayerstatus.h"
@@ -96,6 +98,9 @@ void RegisterInGamePanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelHenchmen, MakePanel<CPanelHenchmen>);
     factory.RegisterMaker(kPanelHenchMode, MakePanel<CPanelHenchMode>);
     factory.RegisterMaker(CPanelFocusStat::kPanelType, MakePanel<CPanelFocusStat>);
+    factory.RegisterMaker(kPanelMiniGameSpecialSelect, MakePanel<CPanelMGSpecialSelect>);
+    factory.RegisterHeldMaker(CGuiPanelManager::kHolderMinigame,
+                              [](CGuiManager* manager, intptr_t) -> CGuiPanel* { return new CPanelFlightHud(manager); });
     factory.RegisterHeldMaker(CGuiPanelManager::kHolderStyleLevelUp, [](CGuiManager* manager, intptr_t style) -> CGuiPanel* {
         return new CPanelStyleLevelUp(manager, reinterpret_cast<CStyleDescriptor*>(style));
     });
