@@ -2,6 +2,7 @@
 // screen of a request posted at start, the global archives, the resource-group preload).
 #include "app/appbase.h"
 #include "app/appfrontendhost.h"
+#include "app/appminigamehost.h"
 
 #include "app/appglobals.h"
 #include "app/apprequest.h"
@@ -161,6 +162,7 @@ void CAppBase::CreateRunServices()
     m_Services.m_GuiManager.Create();
     InstallGuiHost();
     InstallFrontEndHost();
+    InstallMiniGameHost();
     m_Services.m_Options.Create();
     m_Services.m_AnimationSystem.Create();
 }

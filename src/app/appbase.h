@@ -3,7 +3,7 @@
 
 #include "app/gameservices.h"
 #include "app/input/xbinput.h"
-#include "app/minigameresult.h"
+#include "minigame/minigameresult.h"
 #include "base/qorarraylist.h"
 #include "base/qorstring.h"
 #include "base/vectormath.h"

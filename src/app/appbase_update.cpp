@@ -50,6 +50,22 @@
 
 namespace
 {
+// The minigame table's analog records: the left-right and forward-back steering axes.
+constexpr int kMiniGameLeftRightRecord = 2;
+constexpr int kMiniGameForwardBackRecord = 11;
+
+// One player's minigame table as the mission reads it: the state words of the 13 controls and the two axes.
+void ReadMiniGameInput(const CInputControlTable& table, CMGInputRecord& record)
+{
+    for (int32_t i = 0; i < CMGInputRecord::kControlCount; ++i)
+    {
+        if (i != kMiniGameLeftRightRecord && i != kMiniGameForwardBackRecord)
+            record.m_aControls[i] = table.GetRecord(i).nValue;
+    }
+    record.m_fLeftRight = table.GetRecord(kMiniGameLeftRightRecord).value;
+    record.m_fForwardBack = table.GetRecord(kMiniGameForwardBackRecord).value;
+}
+
 // The player-status notice that says the game is paused.
 constexpr int kPausedNotice = 5;
 // The paused load bar registers henchman data every half second of real time.
@@ -588,7 +604,15 @@ void CAppBase::DispatchInput()
         CInputControlTable* second = nullptr;
         m_Input.GetMinigameInput(&first, &second);
         if (m_pCampaign && m_pCampaign->GetMiniGame())
-            m_pCampaign->GetMiniGame()->ProcessInput(first, second);
+        {
+            CMGInputRecord records[2];
+            CMGInputRecord* pointers[2] = {first ? &records[0] : nullptr, second ? &records[1] : nullptr};
+            if (first)
+                ReadMiniGameInput(*first, records[0]);
+            if (second)
+                ReadMiniGameInput(*second, records[1]);
+            m_pCampaign->GetMiniGame()->ProcessInput(pointers);
+        }
         break;
     }
     case kInputStateExploration:

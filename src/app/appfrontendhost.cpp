@@ -530,12 +530,12 @@ public:
     bool IsMiniGameEndFlagSet() override
     {
         // Flag B marks a mission chosen from the minigame list, where quitting returns.
-        return Campaign() && Campaign()->GetMiniGame() && Campaign()->GetMiniGame()->GetFlagB() != 0;
+        return Campaign() && Campaign()->GetMiniGame() && Campaign()->GetMiniGame()->IsFromList();
     }
     void MarkMiniGameQuitting() override
     {
         if (Campaign() && Campaign()->GetMiniGame())
-            Campaign()->GetMiniGame()->m_bQuitting = 1;
+            Campaign()->GetMiniGame()->m_bQuitRequested = 1;
     }
 
 private:

@@ -2,7 +2,7 @@
 // end of the frame.
 #pragma once
 
-#include "app/minigameresult.h"
+#include "minigame/minigameresult.h"
 #include "base/qorstring.h"
 
 #include <cstdint>

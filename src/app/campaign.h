@@ -379,7 +379,7 @@ public:
     // flag B, three carried values, relaunch flag).
     void LaunchMiniGame(int32_t group, int32_t loadScreenRow, int32_t hint, uint8_t flagA, int32_t mission,
                         uint8_t flagB, const int32_t* carried, uint8_t relaunch);
-    // Finishes the running mission and destroys it; nothing without one.
+    // Destroys the running mission (which has already posted how it ends); nothing without one.
     void EndMiniGame();
     // Marks the running mission as ending for a relaunch (its finish posts no request of its own).
     void MarkMiniGameRelaunching();

@@ -236,7 +236,8 @@ void CCampaign::EndMiniGame()
 {
     if (!m_pMiniGame)
         return;
-    m_pMiniGame->Finish();
+    // The mission has already said how it ends (its request is the one being carried out, or a menu's):
+    // finishing it again here would post another request over that one.
     DestroyMiniGame();
 }
 
@@ -244,14 +245,16 @@ void CCampaign::DestroyMiniGame()
 {
     delete m_pMiniGameInputToken;
     m_pMiniGameInputToken = nullptr;
+    // The mission goes before its scene: its objects take their models out of the scene as they go.
     // The world scene is the mission's only while one runs; otherwise it is the loaded area's.
-    if (m_pMiniGame)
+    const bool ownsScene = m_pMiniGame != nullptr;
+    delete m_pMiniGame;
+    m_pMiniGame = nullptr;
+    if (ownsScene)
     {
         delete g_pScene;
         g_pScene = nullptr;
     }
-    delete m_pMiniGame;
-    m_pMiniGame = nullptr;
 }
 
 void CCampaign::MarkMiniGameRelaunching()

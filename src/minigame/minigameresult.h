@@ -9,8 +9,20 @@
 struct CMiniGameResult
 {
     static constexpr int kScriptNameSize = 64;
+    // The statistics in order.
+    enum EStat : int32_t
+    {
+        kStatScore = 0,
+        kStatTimesDestroyed = 1,
+        kStatKillEvents = 2,
+        kStatLossEvents = 3,
+        kStatCount = 4,
+    };
 
-    int32_t m_nStats[4] = {-1, 0, 0, 0};
+    int32_t m_nStats[kStatCount] = {-1, 0, 0, 0};
     // Always NUL-terminated: at most 63 characters of the name are kept.
     char m_szScript[kScriptNameSize] = {};
+
+    // Copies the name, cut to 63 characters.
+    void SetScript(const char* name);
 };
