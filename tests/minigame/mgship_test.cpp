@@ -4,6 +4,7 @@
 
 #include "combat/cdtree.h"
 #include "minigame/mginput.h"
+#include "minigame/mgtimeline.h"
 #include "minigame/minigame.h"
 #include "minigame/minigamehost.h"
 #include "models/gob.h"
@@ -506,6 +507,47 @@ protected:
         return live;
     }
 };
+
+TEST_F(MGShipFireTest, AShipSpawnsBelowTheViewFliesInAndIsInvulnerableForTwoSeconds)
+{
+    CMGPlayerShip& ship = Ship();
+    ship.m_fRadius = ship.m_fBaseRadius = 1.0f; // the test model has no mesh to measure
+    ship.SetState(CMGObject::kStateFree);
+    ship.m_nLives = 2;
+    ship.PickUp(2);
+    ship.Update(0.1f);
+    EXPECT_EQ(ship.GetState(), CMGObject::kStateSpawned);
+    EXPECT_EQ(ship.GetLives(), 1);
+    Vector entry;
+    Mission().GetTimeLine().GetAnchorPoint(&entry, CMGTimeLine::kAnchorBC, 1.0f);
+    EXPECT_FLOAT_EQ(ship.GetPosition().y, entry.y);
+    // Below the bottom edge (the camera looks down on the plane from 60 up), it flies in at 40 a second.
+    ship.GetModel()->SetPosition(0.0f, -40.0f, 0.0f);
+    ASSERT_FALSE(Mission().IsInsideView(ship.GetPosition(), 1.0f));
+
+    int frames = 0;
+    while (ship.GetState() == CMGObject::kStateSpawned && frames < 100)
+    {
+        const float y = ship.GetPosition().y;
+        ship.Update(0.1f);
+        if (ship.GetState() == CMGObject::kStateSpawned)
+        {
+            EXPECT_FLOAT_EQ(ship.GetPosition().y - y, 4.0f); // 40 a second
+        }
+        ++frames;
+    }
+    ASSERT_EQ(ship.GetState(), CMGObject::kStateInvulnerable);
+    EXPECT_EQ(ship.GetPrimaryLevel(), 0);
+    ship.m_nDamage = 30;
+    EXPECT_FALSE(ship.TakeDamage(10));
+    for (int i = 0; i < 3; ++i)
+        ship.Update(0.5f);
+    EXPECT_EQ(ship.GetState(), CMGObject::kStateInvulnerable);
+    ship.Update(0.5f);
+    EXPECT_EQ(ship.GetState(), CMGObject::kStateActive);
+    // Health back to the base armor (all 100 here).
+    EXPECT_EQ(ship.GetDamage(), 0);
+}
 
 TEST_F(MGShipFireTest, PrimaryFireWaitsForItsIntervalAndASpreadFiresThree)
 {
