@@ -9,6 +9,7 @@
 #include "minigame/mgship.h"
 #include "models/gobbuilder.h"
 #include "platform/crt/crt.h"
+#include "scene/weakref.h"
 
 #include <gtest/gtest.h>
 
@@ -372,6 +373,26 @@ TEST_F(MGProjectileTest, RocketsFallThenSkimAndFlakEndsAboveTheFlightPlane)
         ++frames;
     }
     EXPECT_EQ(frames, 6); // 5 above the flight plane at 0, at 10 a second
+}
+
+TEST_F(MGProjectileTest, AnImpactEffectFollowsItsObjectAndGoesWhenItsAnimationEnds)
+{
+    CMGBullet* shot = Fire<CMGBullet>(kPlainShot, Vector{3.0f, 4.0f, 0.0f});
+    ASSERT_NE(shot, nullptr);
+    CMGImpactEffect* effect = Objects().SpawnImpactEffect(CResRef("mgt_spark"), Vector{}, shot);
+    ASSERT_NE(effect, nullptr);
+    effect->Update(0.0f);
+    EXPECT_FLOAT_EQ(effect->GetPosition().x, 3.0f);
+    shot->TakeDamage(MG_KILL_DAMAGE);
+    effect->Update(0.0f);
+    EXPECT_EQ(effect->m_pFollowed, nullptr);
+
+    // The "impact" animation (0.3 s) runs out inside the model's own update, which frees the effect.
+    WeakRef<ISceneGob> alive(effect->GetModel());
+    effect->GetModel()->Update(0.5f);
+    if (alive)
+        effect->GetModel()->Update(0.5f);
+    EXPECT_FALSE(effect->IsLive());
 }
 
 } // namespace mgprojectiletest
