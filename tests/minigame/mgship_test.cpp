@@ -459,6 +459,7 @@ protected:
         rows[kBomb].valueB = 12.0f;
         rows[kDroneSpecial].kind = "TRACKING";
         rows[kDroneSpecial].model = "mgt_wasp";
+        rows[kDroneSpecial].valueA = 1.0f; // hung from the ship
         rows[kDroneSpecial].valueB = float(kDroneShot);
         rows[kDroneSpecial].chiCost = 300;
         rows[kGhostSpecial].kind = "INVISIBILITY";
@@ -591,6 +592,7 @@ TEST_F(MGShipFireTest, SpecialsPayTheirChiAndOneDroneFliesAtATime)
     ship.FireSpecial();
     ASSERT_NE(ship.m_pDrone, nullptr);
     EXPECT_EQ(ship.m_pDrone->GetOwner(), &ship);
+    EXPECT_NE(ship.m_pDrone->GetModel()->GetController(), nullptr);
     EXPECT_EQ(ship.m_nDroneWeapon, kDroneShot);
     EXPECT_EQ(ship.GetChi(), 700);
     // While it flies, another costs nothing and makes nothing.
