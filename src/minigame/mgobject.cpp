@@ -246,7 +246,7 @@ bool CMGObject::TakeDamage(int32_t amount)
         m_nHitPoints > 0 ? crt::FloatToInt(float(m_nDamage) / float(m_nHitPoints) * 100.0f) / 25 : m_nDamageStage;
     if (stage != m_nDamageStage && m_pModel != nullptr)
     {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof(name), "damage0%d", int(stage));
         m_pModel->PlayAnimation(name, 1.0f, kAnimOnce, 0.0f, -1.0f, nullptr);
         m_nDamageStage = stage;

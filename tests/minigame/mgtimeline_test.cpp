@@ -5,10 +5,13 @@
 #include "base/qorbase.h"
 #include "base/qortlktable.h"
 #include "mgenemytestkit.h"
+#include "support/testpaths.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -226,6 +229,22 @@ TEST(MGTimeLineRun, OneEventPerFrameInFileOrderAsTheClockPassesIt)
     EXPECT_EQ(timeline.GetCursor(), 4);
 }
 
+TEST(MGTimeLineRun, ASpeedChangeRisesTenUnitsPerSecondSquaredThenTakesTheTarget)
+{
+    MissionKit kit;
+    CMiniGame& game = kit.Game();
+    game.m_fScrollSpeed = 1.0f;
+    game.m_fScrollSpeedTarget = 1.0f;
+    Load(game, "0 sss 4\n");
+    // Frames of 0.05 s: +0.5 each while more than 1 below the target, then the target itself.
+    const float expected[] = {1.5f, 2.0f, 2.5f, 3.0f, 4.0f, 4.0f};
+    for (float speed : expected)
+    {
+        game.Update(0.05f);
+        EXPECT_FLOAT_EQ(game.GetScrollSpeed(), speed);
+    }
+}
+
 TEST(MGTimeLineRun, EndOfLevelSetsTheEndingAndAMissingTextLeavesNoEvents)
 {
     MissionKit kit;
@@ -328,6 +347,50 @@ TEST(MGTimeLineAnchors, AnchorsLieOnTheSidesAndInsideTheView)
     timeline.GetTopEdgePoint(&edge, 0.1f, 0.0f);
     EXPECT_NEAR(edge.x, -w + 0.1f * 2.0f * w, 1e-4f);
     EXPECT_NEAR(edge.y, top, 1e-4f);
+}
+
+} // namespace
+
+namespace
+{
+
+// The sample mission's timelines, one per difficulty, read whole: kamikazes, a path flyer, a turret, a
+// pop-up and two power-ups each.
+TEST(MGTimeLineParse, TheSampleTimelinesReadToTheirEnd)
+{
+    for (int difficulty = 0; difficulty <= 2; difficulty++)
+    {
+        const std::string path = vesktest::ContentDir() + "/minigame/mg_marsh" + std::to_string(difficulty) + ".txt";
+        SCOPED_TRACE(path);
+        std::ifstream file(path, std::ios::binary);
+        ASSERT_TRUE(file.good());
+        std::stringstream buffer;
+        buffer << file.rdbuf();
+        const std::string text = buffer.str();
+        int lines = 0;
+        std::istringstream reader(text);
+        for (std::string line; std::getline(reader, line);)
+            lines += !line.empty() && line[0] != '#';
+
+        const auto timeline = Parse(text);
+        ASSERT_EQ(timeline->GetCount(), lines);
+        int kamikazes = 0, flyers = 0, turrets = 0, popups = 0, powerUps = 0;
+        for (int i = 0; i < timeline->GetCount(); i++)
+        {
+            const CMGTimeLineEvent& e = timeline->GetEvent(i);
+            const std::string name = e.m_szName;
+            kamikazes += name == "KAMIKAZE";
+            flyers += name == "WAYPOINT" && e.m_afValues[1] >= 2.0f;
+            turrets += name == "TURRET";
+            popups += std::string(e.m_szKeyword) == "popup";
+            powerUps += std::string(e.m_szKeyword) == "spu" && e.m_nPowerUp != 0;
+        }
+        EXPECT_GE(kamikazes, 2);
+        EXPECT_GE(flyers, 1);
+        EXPECT_EQ(turrets, 1);
+        EXPECT_GE(popups, 1);
+        EXPECT_EQ(powerUps, 2);
+    }
 }
 
 } // namespace

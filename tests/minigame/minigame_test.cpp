@@ -284,4 +284,48 @@ TEST_F(MiniGameMissionTest, ThePointsOfTheView)
     EXPECT_FALSE(mission.IsInsideView(clamped, 2.1f));
 }
 
+// The finish records the first ship's score as the mission's high score and posts the request of how the
+// mission was started or left: back to the list, a quit with the result, or the return to the game.
+TEST_F(MiniGameMissionTest, TheFinishRecordsTheScoreAndPostsTheWayBack)
+{
+    struct Case
+    {
+        const char* what;
+        uint8_t fromList;
+        uint8_t quit;
+        int32_t kind;
+    } const cases[] = {
+        {"from the list", 1, 0, CAppRequest::kReturn},
+        {"quit from the options", 0, 1, CAppRequest::kReturn},
+        {"the end of a launched mission", 0, 0, CAppRequest::kLoad},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_app->SetPendingRequest(nullptr);
+        CMiniGame& mission = Prepare(mgtest::DataSpec{});
+        ASSERT_EQ(mission.Load(0, 0), 1);
+        mission.m_bFromList = c.fromList;
+        mission.m_bQuitRequested = c.quit;
+        mission.SetReturnFolder("INPROGRESS");
+        mission.GetShip(0)->m_nScore = 120;
+        mission.GetShip(0)->m_nDeaths = 0;
+        mission.GetShip(0)->m_nLives = 1;
+        m_app->m_pOptions->RecordHighScore(0, 80);
+        mission.Finish();
+        EXPECT_EQ(m_app->m_pOptions->GetHighScore(0), 120);
+        ASSERT_NE(m_app->m_pPendingRequest, nullptr);
+        EXPECT_EQ(m_app->m_pPendingRequest->m_nKind, c.kind);
+        EXPECT_EQ(m_app->m_pPendingRequest->m_bToMiniGameList, c.fromList);
+        if (!c.fromList)
+        {
+            EXPECT_EQ(m_app->m_pPendingRequest->m_MiniGameResult.m_nStats[CMiniGameResult::kStatScore], 120);
+        }
+        if (c.kind == CAppRequest::kLoad)
+        {
+            EXPECT_STREQ(m_app->m_pPendingRequest->GetLoadPath().CStr(), "INPROGRESS");
+        }
+    }
+}
+
 } // namespace
