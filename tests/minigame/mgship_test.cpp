@@ -4,12 +4,20 @@
 
 #include "combat/cdtree.h"
 #include "minigame/mginput.h"
+#include "minigame/mgtimeline.h"
 #include "minigame/minigame.h"
 #include "minigame/minigamehost.h"
 #include "models/gob.h"
 #include "platform/crt/crt.h"
 
+#include "app/gamepanels.h"
+#include "gui/guipanelmanager.h"
+#include "gui/guitest_fixture.h"
+#include "gui/panelareatransition.h"
+#include "gui/paneltypes.h"
 #include "mgobj_fixture.h"
+#include "objects/gameobjectservices.h"
+#include "screens/panelflighthud.h"
 #include "models/modelfixture.h"
 #include "support/gffbuilder.h"
 
@@ -451,6 +459,7 @@ protected:
         rows[kBomb].valueB = 12.0f;
         rows[kDroneSpecial].kind = "TRACKING";
         rows[kDroneSpecial].model = "mgt_wasp";
+        rows[kDroneSpecial].valueA = 1.0f; // hung from the ship
         rows[kDroneSpecial].valueB = float(kDroneShot);
         rows[kDroneSpecial].chiCost = 300;
         rows[kGhostSpecial].kind = "INVISIBILITY";
@@ -500,6 +509,47 @@ protected:
     }
 };
 
+TEST_F(MGShipFireTest, AShipSpawnsBelowTheViewFliesInAndIsInvulnerableForTwoSeconds)
+{
+    CMGPlayerShip& ship = Ship();
+    ship.m_fRadius = ship.m_fBaseRadius = 1.0f; // the test model has no mesh to measure
+    ship.SetState(CMGObject::kStateFree);
+    ship.m_nLives = 2;
+    ship.PickUp(2);
+    ship.Update(0.1f);
+    EXPECT_EQ(ship.GetState(), CMGObject::kStateSpawned);
+    EXPECT_EQ(ship.GetLives(), 1);
+    Vector entry;
+    Mission().GetTimeLine().GetAnchorPoint(&entry, CMGTimeLine::kAnchorBC, 1.0f);
+    EXPECT_FLOAT_EQ(ship.GetPosition().y, entry.y);
+    // Below the bottom edge (the camera looks down on the plane from 60 up), it flies in at 40 a second.
+    ship.GetModel()->SetPosition(0.0f, -40.0f, 0.0f);
+    ASSERT_FALSE(Mission().IsInsideView(ship.GetPosition(), 1.0f));
+
+    int frames = 0;
+    while (ship.GetState() == CMGObject::kStateSpawned && frames < 100)
+    {
+        const float y = ship.GetPosition().y;
+        ship.Update(0.1f);
+        if (ship.GetState() == CMGObject::kStateSpawned)
+        {
+            EXPECT_FLOAT_EQ(ship.GetPosition().y - y, 4.0f); // 40 a second
+        }
+        ++frames;
+    }
+    ASSERT_EQ(ship.GetState(), CMGObject::kStateInvulnerable);
+    EXPECT_EQ(ship.GetPrimaryLevel(), 0);
+    ship.m_nDamage = 30;
+    EXPECT_FALSE(ship.TakeDamage(10));
+    for (int i = 0; i < 3; ++i)
+        ship.Update(0.5f);
+    EXPECT_EQ(ship.GetState(), CMGObject::kStateInvulnerable);
+    ship.Update(0.5f);
+    EXPECT_EQ(ship.GetState(), CMGObject::kStateActive);
+    // Health back to the base armor (all 100 here).
+    EXPECT_EQ(ship.GetDamage(), 0);
+}
+
 TEST_F(MGShipFireTest, PrimaryFireWaitsForItsIntervalAndASpreadFiresThree)
 {
     CMGPlayerShip& ship = Ship();
@@ -542,6 +592,7 @@ TEST_F(MGShipFireTest, SpecialsPayTheirChiAndOneDroneFliesAtATime)
     ship.FireSpecial();
     ASSERT_NE(ship.m_pDrone, nullptr);
     EXPECT_EQ(ship.m_pDrone->GetOwner(), &ship);
+    EXPECT_NE(ship.m_pDrone->GetModel()->GetController(), nullptr);
     EXPECT_EQ(ship.m_nDroneWeapon, kDroneShot);
     EXPECT_EQ(ship.GetChi(), 700);
     // While it flies, another costs nothing and makes nothing.
@@ -584,3 +635,77 @@ TEST_F(MGShipFireTest, SpecialsPayTheirChiAndOneDroneFliesAtATime)
 }
 
 } // namespace mgshipfiretest
+
+// ---- What the ship shows: the flight HUD's bars and the damage bark banner
+
+namespace mgshiphudtest
+{
+
+using namespace guitest;
+
+class MGShipHudTest : public GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        RegisterGamePanels();
+        PutLayout("kyv_fltingcombat", [](CResGFF& gff, const CResStruct& top) {
+            WriteRect(gff, top, {0, 0, 640, 90});
+            CResList list;
+            gff.AddListField(&list, &top, "CONTROLS");
+            AddControl(gff, list, "ProgBarPlayerHealth", 0, {16, 14, 100, 12});
+            AddControl(gff, list, "ProgBarPlayerChi", 1, {16, 30, 100, 12});
+        });
+        PutLayout("areatrans", [](CResGFF& gff, const CResStruct& top) {
+            WriteRect(gff, top, {120, 40, 400, 30});
+            CResList list;
+            gff.AddListField(&list, &top, "CONTROLS");
+            AddControl(gff, list, "LabelAreaTrans", 0, {0, 0, 400, 30});
+        });
+        GameObjectServices::Hub().m_pGuiManager = &m_gui;
+        m_talk.m_texts = {{502, "Hull breach!"}, {503, "Going down"}};
+        m_talk.m_entries = {{502, 77}};
+    }
+    void TearDown() override
+    {
+        GameObjectServices::Hub().m_pGuiManager = nullptr;
+        GuiTest::TearDown();
+    }
+
+    CGuiPanelManager m_gui;
+};
+
+TEST_F(MGShipHudTest, TheShipFeedsTheHudAndBarksTheHighestPercentItCrossed)
+{
+    auto* hud = static_cast<CPanelFlightHud*>(m_gui.CreateFlightHud());
+    ASSERT_NE(hud, nullptr);
+    ASSERT_EQ(CMGShip::GetFlightHud(), hud);
+
+    CMiniGame mission;
+    for (const CMGDamageBark& bark : {CMGDamageBark{25, 501}, CMGDamageBark{50, 502}, CMGDamageBark{100, 503}})
+        mission.m_DamageBarks.Append(bark);
+    CMGPlayerShip ship;
+    ship.m_nHitPoints = 1000;
+    ship.SetState(CMGObject::kStateActive);
+
+    // 0 to 60 %: 25 and 50 are crossed, the 50 % line shows.
+    EXPECT_FALSE(ship.TakeDamage(600));
+    auto* banner = m_gui.GetPanelAs<CPanelAreaTransition>(kPanelAreaTransition);
+    ASSERT_NE(banner, nullptr);
+    EXPECT_STREQ(banner->GetLabel().GetText().GetProps().m_sText.CStr(), "Hull breach!");
+    EXPECT_FLOAT_EQ(banner->m_fAutoCloseTime, 0.075f * 12);
+    EXPECT_FLOAT_EQ(banner->GetAlpha(), 0.3f);
+    EXPECT_FLOAT_EQ(mission.GetEndDelay(), 5.0f);
+    EXPECT_EQ(hud->m_ProgBarPlayerHealth.GetValue(), 4);
+    EXPECT_EQ(hud->m_ProgBarPlayerChi.GetValue(), 100);
+
+    // The blow that ends the ship shows its line and holds the end for at least three seconds.
+    EXPECT_TRUE(ship.TakeDamage(400));
+    EXPECT_STREQ(m_gui.GetPanelAs<CPanelAreaTransition>(kPanelAreaTransition)->GetLabel().GetText().GetProps().m_sText.CStr(),
+                 "Going down");
+    EXPECT_FLOAT_EQ(mission.GetEndDelay(), 3.0f);
+    EXPECT_EQ(hud->m_ProgBarPlayerHealth.GetValue(), 0);
+}
+
+} // namespace mgshiphudtest
