@@ -234,9 +234,13 @@ TEST_F(MGProjectileTest, AHomingMissileWithoutTargetFliesFlatUntilItsLifeEnds)
     EXPECT_EQ(missile->m_pTarget, nullptr);
     EXPECT_LT(missile->m_vDirection.z, 0.8f);
     EXPECT_GT(missile->m_vDirection.y, 0.6f);
-    for (int frame = 0; frame < 10; ++frame)
+    int frames = 1;
+    while (missile->IsLive() && frames < 20)
+    {
         missile->Update(0.1f);
-    EXPECT_FALSE(missile->IsLive());
+        ++frames;
+    }
+    EXPECT_NEAR(frames, 10, 1); // a second of life at 0.1 s a frame
 
     // Without speed the scroll is left out rather than divided by it: the missile stays where it is.
     CMGHomingMissile* still = Fire<CMGHomingMissile>(kStillHoming, Vector{1.0f, 1.0f, 0.0f}, 1, 0);

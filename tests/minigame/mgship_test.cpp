@@ -9,7 +9,14 @@
 #include "models/gob.h"
 #include "platform/crt/crt.h"
 
+#include "app/gamepanels.h"
+#include "gui/guipanelmanager.h"
+#include "gui/guitest_fixture.h"
+#include "gui/panelareatransition.h"
+#include "gui/paneltypes.h"
 #include "mgobj_fixture.h"
+#include "objects/gameobjectservices.h"
+#include "screens/panelflighthud.h"
 #include "models/modelfixture.h"
 #include "support/gffbuilder.h"
 
@@ -584,3 +591,77 @@ TEST_F(MGShipFireTest, SpecialsPayTheirChiAndOneDroneFliesAtATime)
 }
 
 } // namespace mgshipfiretest
+
+// ---- What the ship shows: the flight HUD's bars and the damage bark banner
+
+namespace mgshiphudtest
+{
+
+using namespace guitest;
+
+class MGShipHudTest : public GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        RegisterGamePanels();
+        PutLayout("kyv_fltingcombat", [](CResGFF& gff, const CResStruct& top) {
+            WriteRect(gff, top, {0, 0, 640, 90});
+            CResList list;
+            gff.AddListField(&list, &top, "CONTROLS");
+            AddControl(gff, list, "ProgBarPlayerHealth", 0, {16, 14, 100, 12});
+            AddControl(gff, list, "ProgBarPlayerChi", 1, {16, 30, 100, 12});
+        });
+        PutLayout("areatrans", [](CResGFF& gff, const CResStruct& top) {
+            WriteRect(gff, top, {120, 40, 400, 30});
+            CResList list;
+            gff.AddListField(&list, &top, "CONTROLS");
+            AddControl(gff, list, "LabelAreaTrans", 0, {0, 0, 400, 30});
+        });
+        GameObjectServices::Hub().m_pGuiManager = &m_gui;
+        m_talk.m_texts = {{502, "Hull breach!"}, {503, "Going down"}};
+        m_talk.m_entries = {{502, 77}};
+    }
+    void TearDown() override
+    {
+        GameObjectServices::Hub().m_pGuiManager = nullptr;
+        GuiTest::TearDown();
+    }
+
+    CGuiPanelManager m_gui;
+};
+
+TEST_F(MGShipHudTest, TheShipFeedsTheHudAndBarksTheHighestPercentItCrossed)
+{
+    auto* hud = static_cast<CPanelFlightHud*>(m_gui.CreateFlightHud());
+    ASSERT_NE(hud, nullptr);
+    ASSERT_EQ(CMGShip::GetFlightHud(), hud);
+
+    CMiniGame mission;
+    for (const CMGDamageBark& bark : {CMGDamageBark{25, 501}, CMGDamageBark{50, 502}, CMGDamageBark{100, 503}})
+        mission.m_DamageBarks.Append(bark);
+    CMGPlayerShip ship;
+    ship.m_nHitPoints = 1000;
+    ship.SetState(CMGObject::kStateActive);
+
+    // 0 to 60 %: 25 and 50 are crossed, the 50 % line shows.
+    EXPECT_FALSE(ship.TakeDamage(600));
+    auto* banner = m_gui.GetPanelAs<CPanelAreaTransition>(kPanelAreaTransition);
+    ASSERT_NE(banner, nullptr);
+    EXPECT_STREQ(banner->GetLabel().GetText().GetProps().m_sText.CStr(), "Hull breach!");
+    EXPECT_FLOAT_EQ(banner->m_fAutoCloseTime, 0.075f * 12);
+    EXPECT_FLOAT_EQ(banner->GetAlpha(), 0.3f);
+    EXPECT_FLOAT_EQ(mission.GetEndDelay(), 5.0f);
+    EXPECT_EQ(hud->m_ProgBarPlayerHealth.GetValue(), 4);
+    EXPECT_EQ(hud->m_ProgBarPlayerChi.GetValue(), 100);
+
+    // The blow that ends the ship shows its line and holds the end for at least three seconds.
+    EXPECT_TRUE(ship.TakeDamage(400));
+    EXPECT_STREQ(m_gui.GetPanelAs<CPanelAreaTransition>(kPanelAreaTransition)->GetLabel().GetText().GetProps().m_sText.CStr(),
+                 "Going down");
+    EXPECT_FLOAT_EQ(mission.GetEndDelay(), 3.0f);
+    EXPECT_EQ(hud->m_ProgBarPlayerHealth.GetValue(), 0);
+}
+
+} // namespace mgshiphudtest
