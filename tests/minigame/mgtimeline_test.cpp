@@ -147,7 +147,9 @@ TEST(MGTimeLineParse, WaypointAnchorsAreCappedAtTenAndAtTheTokensPresent)
 
 TEST(MGTimeLineParse, UnknownKeywordStopsAndKeepsWhatCameBefore)
 {
+    mgobjtest::MGWarnings warnings;
     const auto timeline = Parse("1 sss 2\n# comment\n2 fly 3\n3 sss 4\n");
+    EXPECT_TRUE(warnings.Holds("CMiniGame::ReadTimeLine - Error reading line 3"));
     ASSERT_EQ(timeline->GetCount(), 1);
     EXPECT_EQ(timeline->GetEvent(1).m_bFired, 1);
     EXPECT_EQ(timeline->GetEvent(1).m_szKeyword[0], '\0');
@@ -155,8 +157,10 @@ TEST(MGTimeLineParse, UnknownKeywordStopsAndKeepsWhatCameBefore)
 
 TEST(MGTimeLineParse, OverlongLinesAreRefusedAndReadingGoesOn)
 {
+    mgobjtest::MGWarnings warnings;
     const std::string longLine = "1 popup 5 1 1 " + std::string(260, 'N');
     const auto timeline = Parse("0 sss 1\n" + longLine + "\n2 sch 3\n");
+    EXPECT_TRUE(warnings.Holds("Line 2 is longer than 255 characters"));
     ASSERT_EQ(timeline->GetCount(), 2);
     EXPECT_STREQ(timeline->GetEvent(1).m_szKeyword, "sch");
 
@@ -173,8 +177,10 @@ TEST(MGTimeLineParse, FourHundredEventsAtMost)
     std::string text;
     for (int i = 0; i < CMGTimeLine::kMaxEvents + 5; i++)
         text += std::to_string(i) + " sss 1\n";
+    mgobjtest::MGWarnings warnings;
     const auto timeline = Parse(text);
     EXPECT_EQ(timeline->GetCount(), CMGTimeLine::kMaxEvents);
+    EXPECT_EQ(warnings.Count("Too many time line events to fit in event table"), 1u);
     EXPECT_FLOAT_EQ(timeline->GetEvent(CMGTimeLine::kMaxEvents - 1).m_fTime, 399.0f);
 }
 
@@ -264,7 +270,9 @@ TEST(MGTimeLineRun, EndOfLevelSetsTheEndingAndAMissingTextLeavesNoEvents)
     EXPECT_TRUE(game.IsEnding());
 
     game.GetTimeLine().Init();
+    mgobjtest::MGWarnings warnings;
     game.ReadTimeLine(CResRef("mg_nosuchline"));
+    EXPECT_TRUE(warnings.Holds("CMiniGame::ReadTimeLine - Could not find TimeLine file"));
     EXPECT_TRUE(game.GetTimeLine().IsExhausted());
     EXPECT_EQ(game.GetTimeLine().GetCount(), 0);
 }
