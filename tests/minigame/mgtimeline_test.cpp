@@ -263,6 +263,14 @@ TEST(MGTimeLineRun, EndOfLevelSetsTheEndingAndAMissingTextLeavesNoEvents)
 {
     MissionKit kit;
     CMiniGame& game = kit.Game();
+    // Boss music nests; a stop without a start takes the depth below 0.
+    Load(game, "0 ebm 1\n0 ebm 0\n0 ebm 0\n");
+    for (int expected : {1, 0, -1})
+    {
+        game.GetTimeLine().Run(0.0f);
+        EXPECT_EQ(game.m_nMusicOverrideDepth, expected);
+    }
+
     Load(game, "2 eol\n");
     game.GetTimeLine().Run(1.0f);
     EXPECT_FALSE(game.IsEnding());
