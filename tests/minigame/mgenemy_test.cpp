@@ -385,6 +385,52 @@ TEST_F(MGEnemyTest, SpiritBallsShieldTheBossAndComeBackWhileItLives)
     EXPECT_EQ(Game().GetTimeLine().GetCount(), 0);
 }
 
+TEST_F(MGEnemyTest, SpiritBossAttackLashesItsExtendedBallsAndThenSpinsThemAgain)
+{
+    GiveShips({Vector{0, 5, 0}});
+    CMGWeaponParams* weapons = m_Kit.SetWeapons(34);
+    weapons[33].m_sModelName = "mgt_shot";
+    weapons[33].m_nKind = kMGWeaponAirToAir;
+    weapons[33].m_fSpeed = 30.0f;
+    weapons[33].m_nHitPoints = 1;
+    CMGSpiritBoss* boss = Manager().SpawnSpiritBoss(0, Vector{0, 30, 0}, Vector{0, 25, 0}, 5.0f, 0);
+    ASSERT_NE(boss, nullptr);
+    boss->m_fRadius = kTestRadius;
+    Place(*boss, Vector{0, 25, 0});
+    boss->m_nPhase = 1;
+    // Four balls fully out on their orbit, one still coming out.
+    for (CMGSpiritBall* ball : boss->m_apBalls)
+    {
+        ball->m_fRadius = kTestRadius;
+        ball->m_fExtension = CMGSpiritBall::kMaxExtension;
+    }
+    boss->m_apBalls[2]->m_fExtension = 10.0f;
+
+    boss->m_fTargetSpinRate = 150.0f;
+    boss->StartAttack();
+    EXPECT_FLOAT_EQ(boss->m_fSavedSpinRate, 150.0f);
+    EXPECT_FLOAT_EQ(boss->m_fTargetSpinRate, 0.0f);
+    boss->Update(4.9f);
+    EXPECT_EQ(Manager().m_aBullets[0].GetState(), CMGObject::kStateFree);
+    boss->Update(0.2f);
+    int lashes = 0;
+    for (const CMGBullet& shot : Manager().m_aBullets)
+        lashes += shot.IsLive();
+    EXPECT_EQ(lashes, 4);
+    for (const CMGSpiritBall* ball : boss->m_apBalls)
+        EXPECT_EQ(ball->m_bSpinning, 0);
+    // The lashes fly from the boss to their balls.
+    const CMGBullet& lash = Manager().m_aBullets[0];
+    const Vector toBall = boss->m_apBalls[0]->GetPosition() - boss->GetPosition();
+    EXPECT_NEAR(Vector::Dot(lash.m_vDirection, toBall), Vector::Length(toBall), 1e-2f);
+
+    boss->Update(3.0f);
+    EXPECT_EQ(boss->m_bAttacking, 0);
+    EXPECT_FLOAT_EQ(boss->m_fTargetSpinRate, 150.0f);
+    for (const CMGSpiritBall* ball : boss->m_apBalls)
+        EXPECT_EQ(ball->m_bSpinning, 1);
+}
+
 TEST_F(MGEnemyTest, ADeathCountsTheTallyDropsThePowerUpAndASiegeLauncherArmsTheShake)
 {
     GiveShips({Vector{0, 5, 0}});
