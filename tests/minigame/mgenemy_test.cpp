@@ -75,7 +75,10 @@ protected:
         }
     }
 
-    static void Place(CMGObject& object, const Vector& at) { object.GetModel()->SetPosition(at.x, at.y, at.z); }
+    static void Place(CMGObject& object, const Vector& at)
+    {
+        object.GetModel()->SetPosition(at.x, at.y, at.z);
+    }
 
     MGServedModels m_Models;
     MissionKit m_Kit;

@@ -110,11 +110,11 @@ TEST(MGTimeLineParse, WaypointAnchorsAreCappedAtTenAndAtTheTokensPresent)
     struct Case
     {
         const char* line;
-        int anchors;      // anchors kept
-        float speed;      // value 5
-        float spline;     // value 2
+        int anchors;  // anchors kept
+        float speed;  // value 5
+        float spline; // value 2
         int powerUp;
-        int lastAnchor;   // code of the last kept anchor, -1 when none
+        int lastAnchor; // code of the last kept anchor, -1 when none
     };
     const Case cases[] = {
         {"0 se WAYPOINT 1 C 3 TL IC BR 7 HEALTH", 3, 7.0f, 0.0f, 1, CMGTimeLine::kAnchorBR},
@@ -186,8 +186,8 @@ TEST(MGTimeLineParse, FourHundredEventsAtMost)
 
 TEST(MGTimeLineParse, AnchorAndPowerUpKeywords)
 {
-    const char* anchors[] = {"TL",  "TR",  "LT",  "LB",  "BL",  "BR",  "RT",  "RB",  "TC",  "RC", "LC",
-                             "BC",  "IC",  "ITL", "ITC", "ITR", "IBL", "IBC", "IBR", "IRC", "ILC"};
+    const char* anchors[] = {"TL", "TR", "LT",  "LB",  "BL",  "BR",  "RT",  "RB",  "TC",  "RC", "LC",
+                             "BC", "IC", "ITL", "ITC", "ITR", "IBL", "IBC", "IBR", "IRC", "ILC"};
     for (int code = 0; code < 21; code++)
         EXPECT_EQ(CMGTimeLine::ParseAnchor(anchors[code]), code) << anchors[code];
     EXPECT_EQ(CMGTimeLine::ParseAnchor("ilc"), CMGTimeLine::kAnchorILC);
@@ -309,7 +309,8 @@ TEST(MGTimeLineRun, PopupVoiceOverReadsTheFirstTableAndPutsTheGenderBack)
     g_pQorBase = &base;
     table.SetGender(1);
 
-    Load(kit.Game(), "0 popup 4000 2.0 0.5 NONBLOCKING\n0 popup 4001 2.0 0.5 BLOCKING\n0 popupX 4002 1 1 OTHER\n");
+    Load(kit.Game(),
+         "0 popup 4000 2.0 0.5 NONBLOCKING\n0 popup 4001 2.0 0.5 BLOCKING\n0 popupX 4002 1 1 OTHER\n");
     for (int frame = 0; frame < 3; frame++)
         kit.Game().GetTimeLine().Run(0.1f);
     g_pQorBase = previous;
@@ -339,19 +340,30 @@ TEST(MGTimeLineAnchors, AnchorsLieOnTheSidesAndInsideTheView)
         float y;
     };
     const Case cases[] = {
-        {CMGTimeLine::kAnchorTL, xs[0], top},   {CMGTimeLine::kAnchorTC, xs[1], top},
-        {CMGTimeLine::kAnchorTR, xs[2], top},   {CMGTimeLine::kAnchorBL, xs[0], bottom},
-        {CMGTimeLine::kAnchorBC, xs[1], bottom}, {CMGTimeLine::kAnchorBR, xs[2], bottom},
-        {CMGTimeLine::kAnchorLB, -w, ys[0]},    {CMGTimeLine::kAnchorLC, -w, ys[1]},
-        {CMGTimeLine::kAnchorLT, -w, ys[2]},    {CMGTimeLine::kAnchorRB, w, ys[0]},
-        {CMGTimeLine::kAnchorRC, w, ys[1]},     {CMGTimeLine::kAnchorRT, w, ys[2]},
-        {CMGTimeLine::kAnchorITL, xs[0], ys[2]}, {CMGTimeLine::kAnchorITC, xs[1], ys[2]},
-        {CMGTimeLine::kAnchorITR, xs[2], ys[2]}, {CMGTimeLine::kAnchorILC, xs[0], ys[1]},
-        {CMGTimeLine::kAnchorIC, xs[1], ys[1]},  {CMGTimeLine::kAnchorIRC, xs[2], ys[1]},
-        {CMGTimeLine::kAnchorIBL, xs[0], ys[0]}, {CMGTimeLine::kAnchorIBC, xs[1], ys[0]},
+        {CMGTimeLine::kAnchorTL, xs[0], top},
+        {CMGTimeLine::kAnchorTC, xs[1], top},
+        {CMGTimeLine::kAnchorTR, xs[2], top},
+        {CMGTimeLine::kAnchorBL, xs[0], bottom},
+        {CMGTimeLine::kAnchorBC, xs[1], bottom},
+        {CMGTimeLine::kAnchorBR, xs[2], bottom},
+        {CMGTimeLine::kAnchorLB, -w, ys[0]},
+        {CMGTimeLine::kAnchorLC, -w, ys[1]},
+        {CMGTimeLine::kAnchorLT, -w, ys[2]},
+        {CMGTimeLine::kAnchorRB, w, ys[0]},
+        {CMGTimeLine::kAnchorRC, w, ys[1]},
+        {CMGTimeLine::kAnchorRT, w, ys[2]},
+        {CMGTimeLine::kAnchorITL, xs[0], ys[2]},
+        {CMGTimeLine::kAnchorITC, xs[1], ys[2]},
+        {CMGTimeLine::kAnchorITR, xs[2], ys[2]},
+        {CMGTimeLine::kAnchorILC, xs[0], ys[1]},
+        {CMGTimeLine::kAnchorIC, xs[1], ys[1]},
+        {CMGTimeLine::kAnchorIRC, xs[2], ys[1]},
+        {CMGTimeLine::kAnchorIBL, xs[0], ys[0]},
+        {CMGTimeLine::kAnchorIBC, xs[1], ys[0]},
         {CMGTimeLine::kAnchorIBR, xs[2], ys[0]},
         // Codes outside the table give the origin at flight height.
-        {21, 0.0f, 0.0f},                        {-1, 0.0f, 0.0f},
+        {21, 0.0f, 0.0f},
+        {-1, 0.0f, 0.0f},
     };
     for (const Case& c : cases)
     {
@@ -384,7 +396,8 @@ TEST(MGTimeLineParse, TheSampleTimelinesReadToTheirEnd)
 {
     for (int difficulty = 0; difficulty <= 2; difficulty++)
     {
-        const std::string path = vesktest::ContentDir() + "/minigame/mg_marsh" + std::to_string(difficulty) + ".txt";
+        const std::string path =
+            vesktest::ContentDir() + "/minigame/mg_marsh" + std::to_string(difficulty) + ".txt";
         SCOPED_TRACE(path);
         std::ifstream file(path, std::ios::binary);
         ASSERT_TRUE(file.good());
@@ -496,22 +509,27 @@ protected:
         using namespace guitest;
         GuiTest::SetUp();
         RegisterGamePanels();
-        PutLayout("areatrans", [](CResGFF& gff, const CResStruct& top) {
-            WriteRect(gff, top, {120, 40, 400, 30});
-            CResList list;
-            gff.AddListField(&list, &top, "CONTROLS");
-            AddControl(gff, list, "LabelAreaTrans", 0, {0, 0, 400, 30});
-        });
-        PutLayout("kyv_confirmation", [](CResGFF& gff, const CResStruct& top) {
-            WriteRect(gff, top, {100, 100, 440, 200});
-            CResList list;
-            gff.AddListField(&list, &top, "CONTROLS");
-            AddControl(gff, list, "LabelConfirmation", 0, {10, 10, 420, 120});
-            AddControl(gff, list, "ButtonOk", 1, {10, 150, 200, 30});
-            AddControl(gff, list, "ButtonCancel", 2, {230, 150, 200, 30});
-        });
+        PutLayout("areatrans",
+                  [](CResGFF& gff, const CResStruct& top)
+                  {
+                      WriteRect(gff, top, {120, 40, 400, 30});
+                      CResList list;
+                      gff.AddListField(&list, &top, "CONTROLS");
+                      AddControl(gff, list, "LabelAreaTrans", 0, {0, 0, 400, 30});
+                  });
+        PutLayout("kyv_confirmation",
+                  [](CResGFF& gff, const CResStruct& top)
+                  {
+                      WriteRect(gff, top, {100, 100, 440, 200});
+                      CResList list;
+                      gff.AddListField(&list, &top, "CONTROLS");
+                      AddControl(gff, list, "LabelConfirmation", 0, {10, 10, 420, 120});
+                      AddControl(gff, list, "ButtonOk", 1, {10, 150, 200, 30});
+                      AddControl(gff, list, "ButtonCancel", 2, {230, 150, 200, 30});
+                  });
         GameObjectServices::Hub().m_pGuiManager = &m_gui;
-        m_talk.m_texts = {{4000, "Skimmers over the fen!"}, {4001, "Hold fire."},
+        m_talk.m_texts = {{4000, "Skimmers over the fen!"},
+                          {4001, "Hold fire."},
                           {CMiniGame::kSuccessStrRef, "The fen is clear."}};
     }
     void TearDown() override
@@ -562,7 +580,11 @@ TEST_F(MGTimeLinePopupTest, PopupsShowTheBannerOrAPausingBoxAndTheSuccessLineEnd
     game.GetTimeLine().Run(0.1f);
     EXPECT_FALSE(kamikaze->IsLive());
     EXPECT_TRUE(game.IsSlowMotionOn());
-    EXPECT_EQ(m_gui.GetPanelAs<CPanelAreaTransition>(kPanelAreaTransition)->GetLabel().GetText().GetProps().m_nStrRef,
+    EXPECT_EQ(m_gui.GetPanelAs<CPanelAreaTransition>(kPanelAreaTransition)
+                  ->GetLabel()
+                  .GetText()
+                  .GetProps()
+                  .m_nStrRef,
               CMiniGame::kSuccessStrRef);
 }
 
