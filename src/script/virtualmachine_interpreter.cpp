@@ -19,6 +19,7 @@
 #include "base/qorstring.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 
@@ -178,55 +179,63 @@ int32_t VmCellDelta(int32_t offset)
 // The handlers of the decoded table. The first three are not instructions and never count against the
 // budget: an entry not decoded yet, address -1 (the end of the run) and an address at or past the code's
 // last byte.
-#define VMX_COUNTED_HANDLERS(X)                                                                               \
-    X(FAIL)                                                                                                    \
-    X(GENERIC)                                                                                                 \
-    X(STORE_SP)                                                                                                \
-    X(STORE_SP1)                                                                                               \
-    X(STORE_BP)                                                                                                \
-    X(LOAD_SP)                                                                                                 \
-    X(LOAD_SP1)                                                                                                \
-    X(LOAD_BP1)                                                                                                \
-    X(LOAD_BP)                                                                                                 \
-    X(PUSH_INT)                                                                                                \
-    X(PUSH_FLOAT)                                                                                              \
-    X(PUSH_OBJECT)                                                                                             \
-    X(CALL_COMMAND)                                                                                            \
-    X(LOGICAL_AND)                                                                                             \
-    X(LOGICAL_OR)                                                                                              \
-    X(BITWISE_OR)                                                                                              \
-    X(BITWISE_XOR)                                                                                             \
-    X(BITWISE_AND)                                                                                             \
-    X(SHIFT_LEFT)                                                                                              \
-    X(SHIFT_RIGHT_MAGNITUDE)                                                                                   \
-    X(SHIFT_RIGHT_ARITHMETIC)                                                                                  \
-    X(MODULO)                                                                                                  \
-    X(ADD_INT)                                                                                                 \
-    X(SUBTRACT_INT)                                                                                            \
-    X(MULTIPLY_INT)                                                                                            \
-    X(DIVIDE_INT)                                                                                              \
-    X(GREATER_OR_EQUAL_INT)                                                                                    \
-    X(GREATER_INT)                                                                                             \
-    X(LESS_INT)                                                                                                \
-    X(LESS_OR_EQUAL_INT)                                                                                       \
-    X(EQUAL_INT)                                                                                               \
-    X(NOT_EQUAL_INT)                                                                                           \
-    X(NEGATE_INT)                                                                                              \
-    X(COMPLEMENT)                                                                                              \
-    X(LOGICAL_NOT)                                                                                             \
-    X(MOVE_STACK_POINTER)                                                                                      \
-    X(MARK_RESUME_POINT)                                                                                       \
-    X(JUMP)                                                                                                    \
-    X(CALL_SUBROUTINE)                                                                                         \
-    X(JUMP_IF_ZERO)                                                                                            \
-    X(JUMP_IF_NOT_ZERO)                                                                                        \
-    X(RETURN)                                                                                                  \
-    X(KEEP_STACK_RANGE)                                                                                        \
-    X(STEP_SP)                                                                                                 \
-    X(STEP_BP)                                                                                                 \
-    X(PUSH_BASE_POINTER)                                                                                       \
-    X(POP_BASE_POINTER)                                                                                        \
-    X(NO_OPERATION)
+#define VMX_COUNTED_HANDLERS(X)                                                                              \
+    X(FAIL)                                                                                                  \
+    X(GENERIC)                                                                                               \
+    X(STORE_SP)                                                                                              \
+    X(STORE_SP1)                                                                                             \
+    X(STORE_BP)                                                                                              \
+    X(LOAD_SP)                                                                                               \
+    X(LOAD_SP1)                                                                                              \
+    X(LOAD_BP1)                                                                                              \
+    X(LOAD_BP)                                                                                               \
+    X(PUSH_INT)                                                                                              \
+    X(PUSH_FLOAT)                                                                                            \
+    X(PUSH_OBJECT)                                                                                           \
+    X(CALL_COMMAND)                                                                                          \
+    X(LOGICAL_AND)                                                                                           \
+    X(LOGICAL_OR)                                                                                            \
+    X(BITWISE_OR)                                                                                            \
+    X(BITWISE_XOR)                                                                                           \
+    X(BITWISE_AND)                                                                                           \
+    X(SHIFT_LEFT)                                                                                            \
+    X(SHIFT_RIGHT_MAGNITUDE)                                                                                 \
+    X(SHIFT_RIGHT_ARITHMETIC)                                                                                \
+    X(MODULO)                                                                                                \
+    X(ADD_INT)                                                                                               \
+    X(SUBTRACT_INT)                                                                                          \
+    X(MULTIPLY_INT)                                                                                          \
+    X(DIVIDE_INT)                                                                                            \
+    X(GREATER_OR_EQUAL_INT)                                                                                  \
+    X(GREATER_INT)                                                                                           \
+    X(LESS_INT)                                                                                              \
+    X(LESS_OR_EQUAL_INT)                                                                                     \
+    X(EQUAL_INT)                                                                                             \
+    X(NOT_EQUAL_INT)                                                                                         \
+    X(NEGATE_INT)                                                                                            \
+    X(COMPLEMENT)                                                                                            \
+    X(LOGICAL_NOT)                                                                                           \
+    X(MOVE_STACK_POINTER)                                                                                    \
+    X(MARK_RESUME_POINT)                                                                                     \
+    X(JUMP)                                                                                                  \
+    X(CALL_SUBROUTINE)                                                                                       \
+    X(JUMP_IF_ZERO)                                                                                          \
+    X(JUMP_IF_NOT_ZERO)                                                                                      \
+    X(RETURN)                                                                                                \
+    X(KEEP_STACK_RANGE)                                                                                      \
+    X(STEP_SP)                                                                                               \
+    X(STEP_BP)                                                                                               \
+    X(PUSH_BASE_POINTER)                                                                                     \
+    X(POP_BASE_POINTER)                                                                                      \
+    X(NO_OPERATION)                                                                                          \
+    X(LOAD_LOAD)                                                                                             \
+    X(LOAD_PUSH_INT)                                                                                         \
+    X(STORE_POP)                                                                                             \
+    X(LESS_JUMP_IF_ZERO)                                                                                     \
+    X(LESS_OR_EQUAL_JUMP_IF_ZERO)                                                                            \
+    X(GREATER_JUMP_IF_ZERO)                                                                                  \
+    X(GREATER_OR_EQUAL_JUMP_IF_ZERO)                                                                         \
+    X(STEP_SP_JUMP)
 
 enum : uint8_t
 {
@@ -241,6 +250,50 @@ enum : uint8_t
 
 // Instructions after which the straight run ends: the next one is reached by a jump, or after a command
 // that may have run other scripts.
+// The handlers from LOAD_LOAD on run a pair of instructions that compiled code uses most as one step: the
+// first, then the second's own handler without a dispatch. Each names the handler of its first instruction.
+constexpr std::array<uint8_t, VMH_COUNT> kVmFirstOfPair = []
+{
+    std::array<uint8_t, VMH_COUNT> first{};
+    for (size_t i = 0; i < first.size(); ++i)
+        first[i] = uint8_t(i);
+    first[VMH_LOAD_LOAD] = VMH_LOAD_SP1;
+    first[VMH_LOAD_PUSH_INT] = VMH_LOAD_SP1;
+    first[VMH_STORE_POP] = VMH_STORE_SP1;
+    first[VMH_LESS_JUMP_IF_ZERO] = VMH_LESS_INT;
+    first[VMH_LESS_OR_EQUAL_JUMP_IF_ZERO] = VMH_LESS_OR_EQUAL_INT;
+    first[VMH_GREATER_JUMP_IF_ZERO] = VMH_GREATER_INT;
+    first[VMH_GREATER_OR_EQUAL_JUMP_IF_ZERO] = VMH_GREATER_OR_EQUAL_INT;
+    first[VMH_STEP_SP_JUMP] = VMH_STEP_SP;
+    return first;
+}();
+
+// The handler of a pair that starts with `first` and goes on with `second` (both single handlers); `first`
+// when the two do not pair.
+uint8_t VmPairHandler(uint8_t first, uint8_t second)
+{
+    const auto pairs = [&](uint8_t withSecond, uint8_t pair) { return second == withSecond ? pair : first; };
+    switch (first)
+    {
+    case VMH_LOAD_SP1:
+        return second == VMH_LOAD_SP1 ? uint8_t(VMH_LOAD_LOAD) : pairs(VMH_PUSH_INT, VMH_LOAD_PUSH_INT);
+    case VMH_STORE_SP1:
+        return pairs(VMH_MOVE_STACK_POINTER, VMH_STORE_POP);
+    case VMH_LESS_INT:
+        return pairs(VMH_JUMP_IF_ZERO, VMH_LESS_JUMP_IF_ZERO);
+    case VMH_LESS_OR_EQUAL_INT:
+        return pairs(VMH_JUMP_IF_ZERO, VMH_LESS_OR_EQUAL_JUMP_IF_ZERO);
+    case VMH_GREATER_INT:
+        return pairs(VMH_JUMP_IF_ZERO, VMH_GREATER_JUMP_IF_ZERO);
+    case VMH_GREATER_OR_EQUAL_INT:
+        return pairs(VMH_JUMP_IF_ZERO, VMH_GREATER_OR_EQUAL_JUMP_IF_ZERO);
+    case VMH_STEP_SP:
+        return pairs(VMH_JUMP, VMH_STEP_SP_JUMP);
+    default:
+        return first;
+    }
+}
+
 bool VmEndsRun(uint8_t handler)
 {
     switch (handler)
@@ -343,7 +396,9 @@ void CVirtualMachine::DecodeRun(DecodedInstruction* pTable, int32_t address, con
                     failure = VM_ERROR_BAD_ADDRESS;
                     break;
                 }
-                handler = type == VM_CELL_INT ? VMH_PUSH_INT : type == VM_CELL_FLOAT ? VMH_PUSH_FLOAT : VMH_PUSH_OBJECT;
+                handler = type == VM_CELL_INT     ? VMH_PUSH_INT
+                          : type == VM_CELL_FLOAT ? VMH_PUSH_FLOAT
+                                                  : VMH_PUSH_OBJECT;
                 // A float keeps its bits; object 0 is the caller, any other constant no object.
                 d.a = type == VM_CELL_OBJECT ? (ReadS32(p + 2) == 0 ? 1 : 0) : ReadS32(p + 2);
                 d.length = 6;
@@ -390,15 +445,15 @@ void CVirtualMachine::DecodeRun(DecodedInstruction* pTable, int32_t address, con
                 failure = VM_ERROR_BAD_TYPE;
                 break;
             }
-            handler = opcode == OP_LOGICAL_AND               ? VMH_LOGICAL_AND
-                      : opcode == OP_LOGICAL_OR              ? VMH_LOGICAL_OR
-                      : opcode == OP_BITWISE_OR              ? VMH_BITWISE_OR
-                      : opcode == OP_BITWISE_XOR             ? VMH_BITWISE_XOR
-                      : opcode == OP_BITWISE_AND             ? VMH_BITWISE_AND
-                      : opcode == OP_SHIFT_LEFT              ? VMH_SHIFT_LEFT
-                      : opcode == OP_SHIFT_RIGHT_MAGNITUDE   ? VMH_SHIFT_RIGHT_MAGNITUDE
-                      : opcode == OP_SHIFT_RIGHT_ARITHMETIC  ? VMH_SHIFT_RIGHT_ARITHMETIC
-                                                             : VMH_MODULO;
+            handler = opcode == OP_LOGICAL_AND              ? VMH_LOGICAL_AND
+                      : opcode == OP_LOGICAL_OR             ? VMH_LOGICAL_OR
+                      : opcode == OP_BITWISE_OR             ? VMH_BITWISE_OR
+                      : opcode == OP_BITWISE_XOR            ? VMH_BITWISE_XOR
+                      : opcode == OP_BITWISE_AND            ? VMH_BITWISE_AND
+                      : opcode == OP_SHIFT_LEFT             ? VMH_SHIFT_LEFT
+                      : opcode == OP_SHIFT_RIGHT_MAGNITUDE  ? VMH_SHIFT_RIGHT_MAGNITUDE
+                      : opcode == OP_SHIFT_RIGHT_ARITHMETIC ? VMH_SHIFT_RIGHT_ARITHMETIC
+                                                            : VMH_MODULO;
             break;
         case OP_EQUAL:
         case OP_NOT_EQUAL:
@@ -458,7 +513,9 @@ void CVirtualMachine::DecodeRun(DecodedInstruction* pTable, int32_t address, con
             else if (type != VM_CELL_INT)
                 failure = VM_ERROR_BAD_TYPE;
             else
-                handler = opcode == OP_NEGATE ? VMH_NEGATE_INT : opcode == OP_COMPLEMENT ? VMH_COMPLEMENT : VMH_LOGICAL_NOT;
+                handler = opcode == OP_NEGATE       ? VMH_NEGATE_INT
+                          : opcode == OP_COMPLEMENT ? VMH_COMPLEMENT
+                                                    : VMH_LOGICAL_NOT;
             break;
         case OP_MOVE_STACK_POINTER:
             if (room < 6)
@@ -550,7 +607,8 @@ void CVirtualMachine::DecodeRun(DecodedInstruction* pTable, int32_t address, con
                 handler = VMH_NO_OPERATION;
                 break;
             }
-            handler = opcode == OP_DECREMENT_STACK_INT || opcode == OP_INCREMENT_STACK_INT ? VMH_STEP_SP : VMH_STEP_BP;
+            handler = opcode == OP_DECREMENT_STACK_INT || opcode == OP_INCREMENT_STACK_INT ? VMH_STEP_SP
+                                                                                           : VMH_STEP_BP;
             d.a = VmCellDelta(ReadS32(p + 2));
             d.b = opcode == OP_INCREMENT_STACK_INT || opcode == OP_INCREMENT_BASE_INT ? 1 : -1;
             break;
@@ -589,6 +647,14 @@ void CVirtualMachine::DecodeRun(DecodedInstruction* pTable, int32_t address, con
         d.run = 1 + following;
         following = d.run;
     }
+    // Pairs: the second keeps its own handler for a jump that lands on it, and a run that goes instruction
+    // by instruction runs the first alone.
+    for (const int32_t at : run)
+    {
+        DecodedInstruction& d = pTable[at + 1];
+        if (!VmEndsRun(d.handler))
+            d.handler = VmPairHandler(d.handler, kVmFirstOfPair[pTable[at + d.length + 1].handler]);
+    }
 }
 
 int32_t CVirtualMachine::RunByteCode(int32_t& address, const uint8_t* pCode, int32_t codeSize,
@@ -608,111 +674,113 @@ int32_t CVirtualMachine::RunByteCode(int32_t& address, const uint8_t* pCode, int
     return Execute(address, pCode, codeSize, program.data(), pStepping);
 }
 
+// A plain cell (int, float, object) is copied by its 32 bits: a whole-cell copy would read 8 bytes just
+// written as 4, which the processor cannot forward from the store.
+//
 // The loop keeps the stack pointer, base pointer, return depth and instruction count in locals: the cells'
 // values are ints too, so the compiler could not keep the members in registers across a cell write. Any call
 // that may touch the machine writes them back first (VMX_SPILL) and reads them again after (VMX_RELOAD).
-#define VMX_SPILL()                                                                                           \
-    do                                                                                                         \
-    {                                                                                                          \
-        stack.m_nStackPointer = sp;                                                                            \
-        stack.m_nBasePointer = bp;                                                                             \
-        m_nReturnDepth = depth;                                                                                \
+#define VMX_SPILL()                                                                                          \
+    do                                                                                                       \
+    {                                                                                                        \
+        stack.m_nStackPointer = sp;                                                                          \
+        stack.m_nBasePointer = bp;                                                                           \
+        m_nReturnDepth = depth;                                                                              \
     } while (0)
-#define VMX_RELOAD()                                                                                          \
-    do                                                                                                         \
-    {                                                                                                          \
-        sp = stack.m_nStackPointer;                                                                            \
-        bp = stack.m_nBasePointer;                                                                             \
-        capacity = stack.m_nTotalSize;                                                                         \
-        types = stack.m_pTypes;                                                                                \
-        values = stack.m_pValues;                                                                              \
-        depth = m_nReturnDepth;                                                                                \
+#define VMX_RELOAD()                                                                                         \
+    do                                                                                                       \
+    {                                                                                                        \
+        sp = stack.m_nStackPointer;                                                                          \
+        bp = stack.m_nBasePointer;                                                                           \
+        capacity = stack.m_nTotalSize;                                                                       \
+        types = stack.m_pTypes;                                                                              \
+        values = stack.m_pValues;                                                                            \
+        depth = m_nReturnDepth;                                                                              \
     } while (0)
 // The address of the current entry.
 #define VMX_IP() int32_t(e - pTable - 1)
 // On to the next instruction of the same straight run.
-#define VMX_NEXT(len)                                                                                         \
-    do                                                                                                         \
-    {                                                                                                          \
-        e += (len);                                                                                            \
-        goto* dispatch[e->handler];                                                                            \
+#define VMX_NEXT(len)                                                                                        \
+    do                                                                                                       \
+    {                                                                                                        \
+        e += (len);                                                                                          \
+        goto* dispatch[e->handler];                                                                          \
     } while (0)
 // The current instruction fails with `code`.
-#define VMX_FAIL(code)                                                                                        \
-    do                                                                                                         \
-    {                                                                                                          \
-        result = (code);                                                                                       \
-        goto L_EXIT_COUNTED;                                                                                   \
+#define VMX_FAIL(code)                                                                                       \
+    do                                                                                                       \
+    {                                                                                                        \
+        result = (code);                                                                                     \
+        goto L_EXIT_COUNTED;                                                                                 \
     } while (0)
 // Room for one more cell.
-#define VMX_RESERVE()                                                                                         \
-    do                                                                                                         \
-    {                                                                                                          \
-        if (sp >= capacity)                                                                                    \
-        {                                                                                                      \
-            VMX_SPILL();                                                                                       \
-            const bool grown = stack.Grow();                                                                   \
-            VMX_RELOAD();                                                                                      \
-            if (!grown)                                                                                        \
-                VMX_FAIL(VM_ERROR_PUSH_FAILED);                                                                \
-        }                                                                                                      \
+#define VMX_RESERVE()                                                                                        \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (sp >= capacity)                                                                                  \
+        {                                                                                                    \
+            VMX_SPILL();                                                                                     \
+            const bool grown = stack.Grow();                                                                 \
+            VMX_RELOAD();                                                                                    \
+            if (!grown)                                                                                      \
+                VMX_FAIL(VM_ERROR_PUSH_FAILED);                                                              \
+        }                                                                                                    \
     } while (0)
 // Releases the cells from the top down to newSP (strings freed, structures destroyed).
-#define VMX_DROP_TO(newSP)                                                                                    \
-    do                                                                                                         \
-    {                                                                                                          \
-        const int32_t dropTo = (newSP);                                                                        \
-        for (int32_t i = sp - 1; i >= dropTo; --i)                                                             \
-        {                                                                                                      \
-            if (VmOwningCell(types[i]))                                                                        \
-            {                                                                                                  \
-                VMX_SPILL();                                                                                   \
-                stack.ReleaseCell(i);                                                                          \
-                VMX_RELOAD();                                                                                  \
-            }                                                                                                  \
-        }                                                                                                      \
-        sp = dropTo;                                                                                           \
+#define VMX_DROP_TO(newSP)                                                                                   \
+    do                                                                                                       \
+    {                                                                                                        \
+        const int32_t dropTo = (newSP);                                                                      \
+        for (int32_t i = sp - 1; i >= dropTo; --i)                                                           \
+        {                                                                                                    \
+            if (VmOwningCell(types[i]))                                                                      \
+            {                                                                                                \
+                VMX_SPILL();                                                                                 \
+                stack.ReleaseCell(i);                                                                        \
+                VMX_RELOAD();                                                                                \
+            }                                                                                                \
+        }                                                                                                    \
+        sp = dropTo;                                                                                         \
     } while (0)
 // Copies cell `from` over cell `to` (below the top), deeply when either owns something.
-#define VMX_COPY_CELL(from, to)                                                                               \
-    do                                                                                                         \
-    {                                                                                                          \
-        const int32_t source = (from);                                                                         \
-        const int32_t destination = (to);                                                                      \
-        if (!VmOwningCell(types[source]) && !VmOwningCell(types[destination]))                                 \
-        {                                                                                                      \
-            types[destination] = types[source];                                                                \
-            values[destination] = values[source];                                                              \
-        }                                                                                                      \
-        else                                                                                                   \
-        {                                                                                                      \
-            VMX_SPILL();                                                                                       \
-            const int copied = stack.CopyCell(source, destination);                                           \
-            VMX_RELOAD();                                                                                      \
-            if (copied == 0)                                                                                   \
-                VMX_FAIL(VM_ERROR_PUSH_FAILED);                                                                \
-        }                                                                                                      \
+#define VMX_COPY_CELL(from, to)                                                                              \
+    do                                                                                                       \
+    {                                                                                                        \
+        const int32_t source = (from);                                                                       \
+        const int32_t destination = (to);                                                                    \
+        if (!VmOwningCell(types[source]) && !VmOwningCell(types[destination]))                               \
+        {                                                                                                    \
+            types[destination] = types[source];                                                              \
+            values[destination].m_nObject = values[source].m_nObject;                                        \
+        }                                                                                                    \
+        else                                                                                                 \
+        {                                                                                                    \
+            VMX_SPILL();                                                                                     \
+            const int copied = stack.CopyCell(source, destination);                                          \
+            VMX_RELOAD();                                                                                    \
+            if (copied == 0)                                                                                 \
+                VMX_FAIL(VM_ERROR_PUSH_FAILED);                                                              \
+        }                                                                                                    \
     } while (0)
 // Pops the two int operands (right on top) of an int instruction.
-#define VMX_POP_INTS()                                                                                        \
-    do                                                                                                         \
-    {                                                                                                          \
-        if (sp < 2 || types[sp - 1] != VM_CELL_INT || types[sp - 2] != VM_CELL_INT)                            \
-            VMX_FAIL(VM_ERROR_POP_FAILED);                                                                     \
-        right = values[sp - 1].m_nInt;                                                                         \
-        left = values[sp - 2].m_nInt;                                                                          \
+#define VMX_POP_INTS()                                                                                       \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (sp < 2 || types[sp - 1] != VM_CELL_INT || types[sp - 2] != VM_CELL_INT)                          \
+            VMX_FAIL(VM_ERROR_POP_FAILED);                                                                   \
+        right = values[sp - 1].m_nInt;                                                                       \
+        left = values[sp - 2].m_nInt;                                                                        \
     } while (0)
 // Replaces the two operands by the int result (the deeper cell is an int already).
-#define VMX_PUT_INT(value)                                                                                    \
-    do                                                                                                         \
-    {                                                                                                          \
-        values[sp - 2].m_nInt = (value);                                                                       \
-        sp--;                                                                                                  \
+#define VMX_PUT_INT(value)                                                                                   \
+    do                                                                                                       \
+    {                                                                                                        \
+        values[sp - 2].m_nInt = (value);                                                                     \
+        sp--;                                                                                                \
     } while (0)
-#define VMX_INT_BINARY(name, expression)                                                                      \
-    L_##name:                                                                                                  \
-    VMX_POP_INTS();                                                                                            \
-    VMX_PUT_INT(expression);                                                                                   \
+#define VMX_INT_BINARY(name, expression)                                                                     \
+    L_##name : VMX_POP_INTS();                                                                               \
+    VMX_PUT_INT(expression);                                                                                 \
     VMX_NEXT(2);
 #define VMX_LABEL(name) &&L_##name,
 #define VMX_CHECKED(name) &&L_CHECKED,
@@ -747,7 +815,10 @@ int32_t CVirtualMachine::Execute(int32_t& address, const uint8_t* pCode, int32_t
     CVirtualMachineCell* values = nullptr;
     int32_t depth = 0;
     VMX_RELOAD();
+    // Going run by run, `headroom` is what is left of the budget after the runs charged so far; going
+    // instruction by instruction, headroom is 0 and `count` is the counter.
     int32_t count = m_nInstructionCount;
+    int32_t headroom = stepping ? 0 : kInstructionBudget - count;
     const void* const* dispatch = stepping ? kChecked : kDirect;
     DecodedInstruction* e = pTable;
     int32_t result = 0;
@@ -756,7 +827,8 @@ int32_t CVirtualMachine::Execute(int32_t& address, const uint8_t* pCode, int32_t
     int32_t right = 0;
     int64_t cell = 0;
 
-    const auto stepStops = [&](int32_t ip) {
+    const auto stepStops = [&](int32_t ip)
+    {
         if (!stepping)
             return false;
         const int32_t line = pStepping->m_pInfo->FindLine(ip, true);
@@ -773,19 +845,22 @@ L_TRANSFER:
     }
     e = pTable + (target + 1);
 L_BLOCK:
+    if (e->run < headroom)
+    {
+        headroom -= e->run;
+        goto* kDirect[e->handler];
+    }
     if (dispatch == kDirect)
     {
-        if (e->run < kInstructionBudget - count)
-        {
-            count += e->run;
-            goto* kDirect[e->handler];
-        }
         // Near the end of the budget the rest of the run goes instruction by instruction.
+        count = kInstructionBudget - headroom;
+        headroom = 0;
         dispatch = kChecked;
     }
     goto* kChecked[e->handler];
 
 L_CHECKED:
+    // One instruction at a time: a pair runs its first alone.
     if (stepStops(VMX_IP()))
     {
         address = VMX_IP();
@@ -798,7 +873,7 @@ L_CHECKED:
         result = VM_ERROR_INSTRUCTION_BUDGET;
         goto L_EXIT;
     }
-    goto* kDirect[e->handler];
+    goto* kDirect[kVmFirstOfPair[e->handler]];
 
 L_DECODE:
     DecodeRun(pTable, VMX_IP(), pCode, codeSize);
@@ -817,9 +892,11 @@ L_OFF_END:
 L_EXIT_COUNTED:
     // The instructions of this run after the failed one never started.
     if (dispatch == kDirect)
-        count -= e->run - 1;
+        headroom += e->run - 1;
     address = VMX_IP();
 L_EXIT:
+    if (dispatch == kDirect)
+        count = kInstructionBudget - headroom;
     VMX_SPILL();
     m_nInstructionCount = count;
     return result;
@@ -896,7 +973,7 @@ L_LOAD1:
         VMX_NEXT(8);
     }
     types[sp] = types[cell];
-    values[sp] = values[cell];
+    values[sp].m_nObject = values[cell].m_nObject;
     sp++;
     VMX_NEXT(8);
 
@@ -917,7 +994,7 @@ L_LOAD:
         if (!VmOwningCell(types[from + i]))
         {
             types[sp] = types[from + i];
-            values[sp] = values[from + i];
+            values[sp].m_nObject = values[from + i].m_nObject;
             sp++;
         }
         else
@@ -961,10 +1038,12 @@ L_CALL_COMMAND:
         VMX_FAIL(VM_ERROR_NO_IMPLEMENTER);
     // A command ends its run, so the count is exact here; a script it runs counts on from it.
     VMX_SPILL();
-    m_nInstructionCount = count;
+    m_nInstructionCount = dispatch == kDirect ? kInstructionBudget - headroom : count;
     result = m_pCommands->RunCommand(e->a, e->b);
     VMX_RELOAD();
     count = m_nInstructionCount;
+    if (dispatch == kDirect)
+        headroom = kInstructionBudget - count;
     if (result < 0)
         goto L_EXIT_COUNTED;
     e += 5;
@@ -980,9 +1059,12 @@ L_CALL_COMMAND:
         }
         target = VMX_IP();
         VMX_SPILL();
+        m_nInstructionCount = count;
         CScriptDebugger::Break(*this, target, pCode, codeSize);
         VMX_RELOAD();
         count = m_nInstructionCount;
+        if (dispatch == kDirect)
+            headroom = kInstructionBudget - count;
         goto L_TRANSFER;
     }
     goto L_BLOCK;
@@ -995,8 +1077,9 @@ L_CALL_COMMAND:
     // Shift counts are taken modulo 32, as the processor does.
     VMX_INT_BINARY(SHIFT_LEFT, int32_t(uint32_t(left) << (uint32_t(right) & 31u)))
     // The magnitude is shifted and the sign put back: -5 >> 1 gives -2.
-    VMX_INT_BINARY(SHIFT_RIGHT_MAGNITUDE, left >= 0 ? left >> (uint32_t(right) & 31u)
-                                                    : int32_t(0u - ((0u - uint32_t(left)) >> (uint32_t(right) & 31u))))
+    VMX_INT_BINARY(SHIFT_RIGHT_MAGNITUDE,
+                   left >= 0 ? left >> (uint32_t(right) & 31u)
+                             : int32_t(0u - ((0u - uint32_t(left)) >> (uint32_t(right) & 31u))))
     VMX_INT_BINARY(SHIFT_RIGHT_ARITHMETIC, left >> (uint32_t(right) & 31u))
     VMX_INT_BINARY(ADD_INT, WrapAdd(left, right))
     VMX_INT_BINARY(SUBTRACT_INT, WrapSubtract(left, right))
@@ -1031,25 +1114,21 @@ L_DIVIDE_INT:
 
 // Ints, floats and objects compare their 32 bits (0.0 and -0.0 differ); anything else, or too few cells,
 // takes the generic comparison.
-#define VMX_PLAIN_EQUALITY(name, match)                                                                       \
-    L_##name:                                                                                                  \
-    if (sp < 2 || VmOwningCell(types[sp - 1]) || VmOwningCell(types[sp - 2]))                                 \
-        goto L_GENERIC;                                                                                        \
-    left = values[sp - 1].m_nObject == values[sp - 2].m_nObject ? 1 : 0;                                       \
-    types[sp - 2] = VM_CELL_INT;                                                                               \
-    values[sp - 2].m_nInt = left == (match) ? 1 : 0;                                                           \
-    sp--;                                                                                                      \
+#define VMX_PLAIN_EQUALITY(name, match)                                                                      \
+    L_##name : if (sp < 2 || VmOwningCell(types[sp - 1]) || VmOwningCell(types[sp - 2])) goto L_GENERIC;     \
+    left = values[sp - 1].m_nObject == values[sp - 2].m_nObject ? 1 : 0;                                     \
+    types[sp - 2] = VM_CELL_INT;                                                                             \
+    values[sp - 2].m_nInt = left == (match) ? 1 : 0;                                                         \
+    sp--;                                                                                                    \
     VMX_NEXT(2);
     VMX_PLAIN_EQUALITY(EQUAL_INT, 1)
     VMX_PLAIN_EQUALITY(NOT_EQUAL_INT, 0)
 #undef VMX_PLAIN_EQUALITY
 
-#define VMX_INT_UNARY(name, expression)                                                                       \
-    L_##name:                                                                                                  \
-    if (sp < 1 || types[sp - 1] != VM_CELL_INT)                                                                \
-        VMX_FAIL(VM_ERROR_POP_FAILED);                                                                         \
-    left = values[sp - 1].m_nInt;                                                                              \
-    values[sp - 1].m_nInt = (expression);                                                                      \
+#define VMX_INT_UNARY(name, expression)                                                                      \
+    L_##name : if (sp < 1 || types[sp - 1] != VM_CELL_INT) VMX_FAIL(VM_ERROR_POP_FAILED);                    \
+    left = values[sp - 1].m_nInt;                                                                            \
+    values[sp - 1].m_nInt = (expression);                                                                    \
     VMX_NEXT(2);
     VMX_INT_UNARY(NEGATE_INT, WrapSubtract(0, left))
     VMX_INT_UNARY(COMPLEMENT, ~left)
@@ -1160,6 +1239,61 @@ L_POP_BASE_POINTER:
 
 L_NO_OPERATION:
     VMX_NEXT(e->length);
+
+    // Pairs: the first's common case here, anything else through its own handler; then the second's
+    // handler, reached by a plain jump.
+#define VMX_LOAD_THEN(name, second)                                                                          \
+    L_##name : cell = sp + e->a;                                                                             \
+    if (cell < 0 || cell >= sp || sp >= capacity || VmOwningCell(types[cell]))                               \
+        goto L_LOAD_SP1;                                                                                     \
+    types[sp] = types[cell];                                                                                 \
+    values[sp].m_nObject = values[cell].m_nObject;                                                           \
+    sp++;                                                                                                    \
+    e += 8;                                                                                                  \
+    goto L_##second;
+    VMX_LOAD_THEN(LOAD_LOAD, LOAD_SP1)
+    VMX_LOAD_THEN(LOAD_PUSH_INT, PUSH_INT)
+#undef VMX_LOAD_THEN
+
+// A loop's step of its counter and the jump back.
+L_STEP_SP_JUMP:
+    cell = sp + e->a;
+    if (cell < 0 || cell >= sp)
+        goto L_STEP_SP;
+    if (types[cell] == VM_CELL_INT)
+        values[cell].m_nInt = WrapAdd(values[cell].m_nInt, e->b);
+    target = e[6].a;
+    goto L_TRANSFER;
+
+L_STORE_POP:
+{
+    const int32_t to = sp + e->a;
+    if (sp < 1 || uint32_t(to) >= uint32_t(sp) || VmOwningCell(types[sp - 1]) || VmOwningCell(types[to]))
+        goto L_STORE_SP1;
+    types[to] = types[sp - 1];
+    values[to].m_nObject = values[sp - 1].m_nObject;
+    e += 8;
+    goto L_MOVE_STACK_POINTER;
+}
+
+// A comparison of two ints and the JumpIfZero that pops its answer.
+#define VMX_COMPARE_JUMP_IF_ZERO(name, single, test)                                                         \
+    L_##name : if (sp < 2 || types[sp - 1] != VM_CELL_INT || types[sp - 2] != VM_CELL_INT) goto L_##single;  \
+    right = values[sp - 1].m_nInt;                                                                           \
+    left = values[sp - 2].m_nInt;                                                                            \
+    sp -= 2;                                                                                                 \
+    if (!(test))                                                                                             \
+    {                                                                                                        \
+        target = e[2].a;                                                                                     \
+        goto L_TRANSFER;                                                                                     \
+    }                                                                                                        \
+    e += 8;                                                                                                  \
+    goto L_BLOCK;
+    VMX_COMPARE_JUMP_IF_ZERO(LESS_JUMP_IF_ZERO, LESS_INT, left < right)
+    VMX_COMPARE_JUMP_IF_ZERO(LESS_OR_EQUAL_JUMP_IF_ZERO, LESS_OR_EQUAL_INT, left <= right)
+    VMX_COMPARE_JUMP_IF_ZERO(GREATER_JUMP_IF_ZERO, GREATER_INT, left > right)
+    VMX_COMPARE_JUMP_IF_ZERO(GREATER_OR_EQUAL_JUMP_IF_ZERO, GREATER_OR_EQUAL_INT, left >= right)
+#undef VMX_COMPARE_JUMP_IF_ZERO
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -1190,7 +1324,8 @@ int32_t CVirtualMachine::ExecuteGeneric(int32_t ip, const uint8_t* pCode, int32_
     const int64_t room = int64_t(codeSize) - ip;
     CVirtualMachineStack& stack = m_Stack;
 
-    const auto popNumber = [this](char kind, CNumber& number) {
+    const auto popNumber = [this](char kind, CNumber& number)
+    {
         number.count = kind == 'v' ? 3 : 1;
         if (kind == 'i')
         {
@@ -1253,13 +1388,14 @@ int32_t CVirtualMachine::ExecuteGeneric(int32_t ip, const uint8_t* pCode, int32_
             // A string or structure equals only a cell of its own type; other cells compare their bits.
             const bool owning = cellType == VM_CELL_STRING || cellType >= VM_CELL_STRUCTURE;
             const uint8_t otherType = stack.m_pTypes[b];
-            if (otherType != cellType && (owning || otherType == VM_CELL_STRING || otherType >= VM_CELL_STRUCTURE))
+            if (otherType != cellType &&
+                (owning || otherType == VM_CELL_STRING || otherType >= VM_CELL_STRUCTURE))
                 equal = false;
             else if (cellType == VM_CELL_STRING)
                 equal = StringsEqual(first.m_pString, second.m_pString);
             else if (cellType >= VM_CELL_STRUCTURE)
-                equal = m_pCommands->GetEqualGameDefinedStructure(cellType - VM_CELL_STRUCTURE, first.m_pStructure,
-                                                                   second.m_pStructure) != 0;
+                equal = m_pCommands->GetEqualGameDefinedStructure(
+                            cellType - VM_CELL_STRUCTURE, first.m_pStructure, second.m_pStructure) != 0;
             else
                 // Ints, floats and objects compare their 32 bits: 0.0 and -0.0 differ.
                 equal = first.m_nObject == second.m_nObject;
