@@ -361,6 +361,22 @@ TEST_F(ByteCodeTest, ARunCountsTheInstructionsThatStartedAndMayJumpIntoAnOperand
          "CallSubroutine 14\nCallSubroutine 6\n.bytes 04 03 2D 00 20 00\nJump -19", 0, -1, 6, 0x2D002000},
         {"running off the end", "NoOperation\nNoOperation", VM_ERROR_BAD_ADDRESS, 4, 2, kNoTop},
         {"a jump past the end stops at its target", "NoOperation\nJump 100", VM_ERROR_BAD_ADDRESS, 102, 2, kNoTop},
+        {"the first of two loads below the stack", "PushConstant int 1\nLoadFromStack -8 4\nLoadFromStack -4 4",
+         VM_ERROR_POP_FAILED, 6, 2, 1},
+        {"the second of two loads below the stack", "PushConstant int 1\nLoadFromStack -4 4\nLoadFromStack -12 4",
+         VM_ERROR_POP_FAILED, 14, 3, kNoTop},
+        {"an int comparison of floats before its branch",
+         "PushConstant float 1.0\nPushConstant float 2.0\nLess int int\nJumpIfZero 6", VM_ERROR_POP_FAILED, 12, 3,
+         kNoTop},
+        // Strings through two loads and a store with its pop: "a" "a" "a", equal, 1 over the first "a".
+        {"strings through the common pairs",
+         "PushConstant string \"a\"\nLoadFromStack -4 4\nLoadFromStack -8 4\nEqual string string\n"
+         "StoreToStack -8 4\nMoveStackPointer -4\nJump -38",
+         0, -1, 7, 1},
+        {"a jump onto the second of two loads",
+         "PushConstant int 5\nPushConstant int 1\nJump second\nLoadFromStack -4 4\nsecond:\nLoadFromStack -8 4\n"
+         "Add int int\nAdd int int\nJump -39",
+         0, -1, 7, 11},
     };
     for (const auto& c : cases)
     {
@@ -380,13 +396,18 @@ TEST_F(ByteCodeTest, ARunCountsTheInstructionsThatStartedAndMayJumpIntoAnOperand
     }
     m_vm.m_Stack.ClearStack();
 
-    // A loop that never ends stops at the instruction that exceeds the budget: the 131,072nd.
+    // A loop that never ends stops at the instruction that exceeds the budget, the 131,072nd: the push and
+    // 21,845 rounds of six ran, and the first of the next fails.
     CVirtualMachine bare;
-    const veskwriters::Bytes loop = veskwriters::AssembleScriptCode("loop:\nNoOperation\nNoOperation\nJump loop");
+    const veskwriters::Bytes loop = veskwriters::AssembleScriptCode(
+        "PushConstant int 0\nloop:\nLoadFromStack -4 4\nPushConstant int 1\nAdd int int\nStoreToStack -8 4\n"
+        "MoveStackPointer -4\nJump loop");
     int32_t address = 0;
     EXPECT_EQ(bare.RunByteCode(address, loop.data(), int32_t(loop.size())), VM_ERROR_INSTRUCTION_BUDGET);
-    EXPECT_EQ(address, 2) << "131,071 instructions ran: 43,690 rounds and the first of the next";
+    EXPECT_EQ(address, 6);
     EXPECT_EQ(bare.GetInstructionCount(), 131072);
+    ASSERT_EQ(bare.m_Stack.m_nStackPointer, 1);
+    EXPECT_EQ(bare.m_Stack.m_pValues[0].m_nInt, 21845);
 }
 
 TEST_F(ByteCodeTest, OperandsPastTheEndOfTheCodeAreNeverRead)
