@@ -235,7 +235,9 @@ int32_t VmCellDelta(int32_t offset)
     X(LESS_OR_EQUAL_JUMP_IF_ZERO)                                                                            \
     X(GREATER_JUMP_IF_ZERO)                                                                                  \
     X(GREATER_OR_EQUAL_JUMP_IF_ZERO)                                                                         \
-    X(STEP_SP_JUMP)
+    X(STEP_SP_JUMP)                                                                                            \
+    X(ADD_STORE_POP)                                                                                           \
+    X(SUBTRACT_STORE_POP)
 
 enum : uint8_t
 {
@@ -265,13 +267,17 @@ constexpr std::array<uint8_t, VMH_COUNT> kVmFirstOfPair = []
     first[VMH_GREATER_JUMP_IF_ZERO] = VMH_GREATER_INT;
     first[VMH_GREATER_OR_EQUAL_JUMP_IF_ZERO] = VMH_GREATER_OR_EQUAL_INT;
     first[VMH_STEP_SP_JUMP] = VMH_STEP_SP;
+    first[VMH_ADD_STORE_POP] = VMH_ADD_INT;
+    first[VMH_SUBTRACT_STORE_POP] = VMH_SUBTRACT_INT;
     return first;
 }();
 
-// The handler of a pair that starts with `first` and goes on with `second` (both single handlers); `first`
-// when the two do not pair.
-uint8_t VmPairHandler(uint8_t first, uint8_t second)
+// The handler of a pair that starts with the single handler `first` and goes on with an entry whose handler
+// is `next`; `first` when the two do not pair. An int sum or difference pairs with a store that is itself
+// paired with its pop, so that the end of an assignment runs as one step.
+uint8_t VmPairHandler(uint8_t first, uint8_t next)
 {
+    const uint8_t second = kVmFirstOfPair[next];
     const auto pairs = [&](uint8_t withSecond, uint8_t pair) { return second == withSecond ? pair : first; };
     switch (first)
     {
@@ -289,6 +295,10 @@ uint8_t VmPairHandler(uint8_t first, uint8_t second)
         return pairs(VMH_JUMP_IF_ZERO, VMH_GREATER_OR_EQUAL_JUMP_IF_ZERO);
     case VMH_STEP_SP:
         return pairs(VMH_JUMP, VMH_STEP_SP_JUMP);
+    case VMH_ADD_INT:
+        return next == VMH_STORE_POP ? uint8_t(VMH_ADD_STORE_POP) : first;
+    case VMH_SUBTRACT_INT:
+        return next == VMH_STORE_POP ? uint8_t(VMH_SUBTRACT_STORE_POP) : first;
     default:
         return first;
     }
@@ -647,13 +657,14 @@ void CVirtualMachine::DecodeRun(DecodedInstruction* pTable, int32_t address, con
         d.run = 1 + following;
         following = d.run;
     }
-    // Pairs: the second keeps its own handler for a jump that lands on it, and a run that goes instruction
-    // by instruction runs the first alone.
-    for (const int32_t at : run)
+    // Pairs, from the run's end back so that each instruction sees whether the next one starts a pair: the
+    // second keeps its own handler for a jump that lands on it, and a run that goes instruction by
+    // instruction runs the first alone.
+    for (size_t k = run.size(); k-- > 0;)
     {
-        DecodedInstruction& d = pTable[at + 1];
+        DecodedInstruction& d = pTable[run[k] + 1];
         if (!VmEndsRun(d.handler))
-            d.handler = VmPairHandler(d.handler, kVmFirstOfPair[pTable[at + d.length + 1].handler]);
+            d.handler = VmPairHandler(d.handler, pTable[run[k] + d.length + 1].handler);
     }
 }
 
@@ -1255,6 +1266,17 @@ L_NO_OPERATION:
     VMX_LOAD_THEN(LOAD_PUSH_INT, PUSH_INT)
 #undef VMX_LOAD_THEN
 
+// An int sum or difference, then the store of it and the pop.
+#define VMX_INT_THEN_STORE_POP(name, expression)                                                             \
+    L_##name:                                                                                                \
+    VMX_POP_INTS();                                                                                          \
+    VMX_PUT_INT(expression);                                                                                 \
+    e += 2;                                                                                                  \
+    goto L_STORE_POP;
+    VMX_INT_THEN_STORE_POP(ADD_STORE_POP, WrapAdd(left, right))
+    VMX_INT_THEN_STORE_POP(SUBTRACT_STORE_POP, WrapSubtract(left, right))
+#undef VMX_INT_THEN_STORE_POP
+
 // A loop's step of its counter and the jump back.
 L_STEP_SP_JUMP:
     cell = sp + e->a;
@@ -1273,6 +1295,12 @@ L_STORE_POP:
     types[to] = types[sp - 1];
     values[to].m_nObject = values[sp - 1].m_nObject;
     e += 8;
+    // The pop of the one cell just stored, a plain one, releases nothing.
+    if (e->a == -1)
+    {
+        sp--;
+        VMX_NEXT(6);
+    }
     goto L_MOVE_STACK_POINTER;
 }
 

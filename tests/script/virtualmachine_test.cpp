@@ -373,6 +373,10 @@ TEST_F(ByteCodeTest, ARunCountsTheInstructionsThatStartedAndMayJumpIntoAnOperand
          "PushConstant string \"a\"\nLoadFromStack -4 4\nLoadFromStack -8 4\nEqual string string\n"
          "StoreToStack -8 4\nMoveStackPointer -4\nJump -38",
          0, -1, 7, 1},
+        {"a sum stored over a string",
+         "PushConstant string \"a\"\nPushConstant int 1\nPushConstant int 2\nAdd int int\nStoreToStack -8 4\n"
+         "MoveStackPointer -4\nJump -34",
+         0, -1, 7, 3},
         {"a jump onto the second of two loads",
          "PushConstant int 5\nPushConstant int 1\nJump second\nLoadFromStack -4 4\nsecond:\nLoadFromStack -8 4\n"
          "Add int int\nAdd int int\nJump -39",
