@@ -1253,18 +1253,33 @@ L_NO_OPERATION:
 
     // Pairs: the first's common case here, anything else through its own handler; then the second's
     // handler, reached by a plain jump.
-#define VMX_LOAD_THEN(name, second)                                                                          \
-    L_##name : cell = sp + e->a;                                                                             \
-    if (cell < 0 || cell >= sp || sp >= capacity || VmOwningCell(types[cell]))                               \
+// A load of a plain cell with room for two more cells; anything else through the load's own handler.
+#define VMX_LOAD_PLAIN_WITH_ROOM_FOR_TWO()                                                                   \
+    cell = sp + e->a;                                                                                        \
+    if (cell < 0 || cell >= sp || sp + 1 >= capacity || VmOwningCell(types[cell]))                           \
         goto L_LOAD_SP1;                                                                                     \
     types[sp] = types[cell];                                                                                 \
     values[sp].m_nObject = values[cell].m_nObject;                                                           \
     sp++;                                                                                                    \
-    e += 8;                                                                                                  \
-    goto L_##second;
-    VMX_LOAD_THEN(LOAD_LOAD, LOAD_SP1)
-    VMX_LOAD_THEN(LOAD_PUSH_INT, PUSH_INT)
-#undef VMX_LOAD_THEN
+    e += 8;
+
+L_LOAD_LOAD:
+    VMX_LOAD_PLAIN_WITH_ROOM_FOR_TWO()
+    cell = sp + e->a;
+    if (cell < 0 || cell >= sp || VmOwningCell(types[cell]))
+        goto L_LOAD_SP1;
+    types[sp] = types[cell];
+    values[sp].m_nObject = values[cell].m_nObject;
+    sp++;
+    VMX_NEXT(8);
+
+L_LOAD_PUSH_INT:
+    VMX_LOAD_PLAIN_WITH_ROOM_FOR_TWO()
+    types[sp] = VM_CELL_INT;
+    values[sp].m_nInt = e->a;
+    sp++;
+    VMX_NEXT(e->length);
+#undef VMX_LOAD_PLAIN_WITH_ROOM_FOR_TWO
 
 // An int sum or difference, then the store of it and the pop.
 #define VMX_INT_THEN_STORE_POP(name, expression)                                                             \
