@@ -87,6 +87,7 @@ int32_t CVirtualMachine::LoadScript(const CQorString& scriptName)
         m_aResume[m_nLevel] = ResumePoint();
         level.m_sName = scriptName;
         level.m_aCode.assign(pData + kHeaderSize, pData + size);
+        m_abProgramReady[m_nLevel] = false;
     }
     pRes->Release();
     return accepted ? 0 : VM_ERROR_NOT_A_SCRIPT;
@@ -97,6 +98,7 @@ void CVirtualMachine::LeaveLevel()
     if (m_nLevel < 0)
         return;
     m_aLevel[m_nLevel].Reset();
+    m_abProgramReady[m_nLevel] = false;
     m_nLevel--;
 }
 
@@ -177,7 +179,14 @@ int32_t CVirtualMachine::RunLoadedScript(int32_t address)
     {
         m_aReturnAddress[m_nReturnDepth++] = -1;
         const CDeferredScript& level = m_aLevel[m_nLevel];
-        result = RunByteCode(address, level.m_aCode.data(), level.GetCodeSize());
+        // The level's code is decoded as it runs, once for as long as the level holds it.
+        std::vector<DecodedInstruction>& program = m_aProgram[m_nLevel];
+        if (!m_abProgramReady[m_nLevel])
+        {
+            PrepareProgram(program, level.GetCodeSize());
+            m_abProgramReady[m_nLevel] = true;
+        }
+        result = Execute(address, level.m_aCode.data(), level.GetCodeSize(), program.data(), nullptr);
     }
     if (result >= 0 && m_nReturnDepth == startDepth)
         return result;
@@ -222,6 +231,7 @@ int32_t CVirtualMachine::RunDeferredScript(CDeferredScript* pScript, uint32_t ca
         m_aLevel[m_nLevel].Reset();
         m_aResume[m_nLevel] = ResumePoint();
         m_aLevel[m_nLevel].m_aCode = std::move(pScript->m_aCode);
+        m_abProgramReady[m_nLevel] = false;
         m_aLevel[m_nLevel].m_sName = pScript->m_sName;
     }
     CDeferredScript& level = m_aLevel[m_nLevel];

@@ -208,8 +208,35 @@ private:
     void LeaveLevel();
     // Copies the current level's caller into the implementer.
     void PublishCaller();
-    // The stack cell at frame-relative byte offset `offset` from cell `base`.
-    static int64_t CellAt(int32_t base, int32_t offset);
+    // One instruction decoded from the byte code, kept at the index of its address + 1 (index 0 stands for
+    // address -1, the end of a run) so that a jump to any byte finds its entry. Entries start undecoded (all
+    // zero) and are decoded a straight run at a time when first reached; a loaded script keeps its table for
+    // as long as its level runs, so its operands are read once per load.
+    struct DecodedInstruction
+    {
+        // The handler (the interpreter's own numbering; 0 is "not decoded yet").
+        uint8_t handler = 0;
+        // The instruction's type byte.
+        uint8_t type = 0;
+        // Bytes to the next instruction.
+        uint16_t length = 0;
+        // Instructions from this one to the end of its straight run (the next jump, call, return, command or
+        // failure), this one included: the budget is charged for the whole run when it is entered.
+        int32_t run = 0;
+        // Operands, as the handler uses them (a jump's absolute target, a cell delta, a constant, ...).
+        int32_t a = 0;
+        int32_t b = 0;
+    };
+    // Sizes `table` for code of `codeSize` bytes with every entry undecoded.
+    static void PrepareProgram(std::vector<DecodedInstruction>& table, int32_t codeSize);
+    // Decodes the straight run of instructions that starts at `address` (whose entry is undecoded).
+    void DecodeRun(DecodedInstruction* pTable, int32_t address, const uint8_t* pCode, int32_t codeSize);
+    // The interpreter loop over the decoded table of that code.
+    int32_t Execute(int32_t& address, const uint8_t* pCode, int32_t codeSize, DecodedInstruction* pTable,
+                    const CScriptStepping* pStepping);
+    // Runs one instruction of the kinds the loop does not handle itself (floats, vectors, strings,
+    // structures, comparisons of cells): 0 or its error code.
+    int32_t ExecuteGeneric(int32_t ip, const uint8_t* pCode, int32_t codeSize);
     // Pops a type-checked cell for the typed pops.
     bool TopIs(uint8_t type) const;
 
@@ -233,4 +260,9 @@ private:
     };
     ResumePoint m_aResume[kMaxLevels];
     CVirtualMachineCommandsBase* m_pCommands = nullptr;
+    // The decoded table of each level's code, and the addresses of the run being decoded.
+    std::vector<DecodedInstruction> m_aProgram[kMaxLevels];
+    // Whether a level's table matches the code it holds now (cleared whenever the level takes new code).
+    bool m_abProgramReady[kMaxLevels] = {};
+    std::vector<int32_t> m_aDecodeScratch;
 };

@@ -338,6 +338,82 @@ TEST_F(ByteCodeTest, ACommandWithoutAnImplementerEndsTheRun)
     EXPECT_EQ(bare.RunByteCode(address, structure.data(), int32_t(structure.size())), VM_ERROR_PUSH_FAILED);
 }
 
+TEST_F(ByteCodeTest, ARunCountsTheInstructionsThatStartedAndMayJumpIntoAnOperand)
+{
+    constexpr int32_t kNoTop = INT_MIN;
+    const struct
+    {
+        const char* what;
+        const char* source;
+        int32_t result;
+        int32_t address;
+        int32_t instructions;
+        int32_t top;
+    } cases[] = {
+        {"a failure in the middle of a straight run", "NoOperation\nNoOperation\nAdd int int\nNoOperation\nReturn",
+         VM_ERROR_POP_FAILED, 4, 3, kNoTop},
+        {"a failure after a loop ran three times",
+         "PushConstant int 3\nloop:\nDecrementStackInt int -4\nLoadFromStack -4 4\nJumpIfNotZero loop\nAdd int int",
+         VM_ERROR_POP_FAILED, 26, 11, 0},
+        // The call at 0 lands on the constant's operand bytes 2D 00 (NoOperation) and 20 00 (Return); the call
+        // at 6 runs the same bytes as the constant they belong to.
+        {"a call into an operand and one to its instruction",
+         "CallSubroutine 14\nCallSubroutine 6\n.bytes 04 03 2D 00 20 00\nJump -19", 0, -1, 6, 0x2D002000},
+        {"running off the end", "NoOperation\nNoOperation", VM_ERROR_BAD_ADDRESS, 4, 2, kNoTop},
+        {"a jump past the end stops at its target", "NoOperation\nJump 100", VM_ERROR_BAD_ADDRESS, 102, 2, kNoTop},
+        {"the first of two loads below the stack", "PushConstant int 1\nLoadFromStack -8 4\nLoadFromStack -4 4",
+         VM_ERROR_POP_FAILED, 6, 2, 1},
+        {"the second of two loads below the stack", "PushConstant int 1\nLoadFromStack -4 4\nLoadFromStack -12 4",
+         VM_ERROR_POP_FAILED, 14, 3, kNoTop},
+        {"an int comparison of floats before its branch",
+         "PushConstant float 1.0\nPushConstant float 2.0\nLess int int\nJumpIfZero 6", VM_ERROR_POP_FAILED, 12, 3,
+         kNoTop},
+        // Strings through two loads and a store with its pop: "a" "a" "a", equal, 1 over the first "a".
+        {"strings through the common pairs",
+         "PushConstant string \"a\"\nLoadFromStack -4 4\nLoadFromStack -8 4\nEqual string string\n"
+         "StoreToStack -8 4\nMoveStackPointer -4\nJump -38",
+         0, -1, 7, 1},
+        {"a sum stored over a string",
+         "PushConstant string \"a\"\nPushConstant int 1\nPushConstant int 2\nAdd int int\nStoreToStack -8 4\n"
+         "MoveStackPointer -4\nJump -34",
+         0, -1, 7, 3},
+        {"a jump onto the second of two loads",
+         "PushConstant int 5\nPushConstant int 1\nJump second\nLoadFromStack -4 4\nsecond:\nLoadFromStack -8 4\n"
+         "Add int int\nAdd int int\nJump -39",
+         0, -1, 7, 11},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_vm.m_Stack.ClearStack();
+        const veskwriters::Bytes code = veskwriters::AssembleScriptCode(c.source);
+        const int32_t before = m_vm.GetInstructionCount();
+        int32_t address = 0;
+        EXPECT_EQ(m_vm.RunByteCode(address, code.data(), int32_t(code.size())), c.result);
+        EXPECT_EQ(address, c.address);
+        EXPECT_EQ(m_vm.GetInstructionCount() - before, c.instructions);
+        if (c.top != kNoTop)
+        {
+            ASSERT_EQ(m_vm.m_Stack.m_nStackPointer, 1);
+            EXPECT_EQ(m_vm.m_Stack.m_pValues[0].m_nInt, c.top);
+        }
+    }
+    m_vm.m_Stack.ClearStack();
+
+    // A loop that never ends stops at the instruction that exceeds the budget, the 131,072nd: the push and
+    // 21,845 rounds of six ran, and the first of the next fails.
+    CVirtualMachine bare;
+    const veskwriters::Bytes loop = veskwriters::AssembleScriptCode(
+        "PushConstant int 0\nloop:\nLoadFromStack -4 4\nPushConstant int 1\nAdd int int\nStoreToStack -8 4\n"
+        "MoveStackPointer -4\nJump loop");
+    int32_t address = 0;
+    EXPECT_EQ(bare.RunByteCode(address, loop.data(), int32_t(loop.size())), VM_ERROR_INSTRUCTION_BUDGET);
+    EXPECT_EQ(address, 6);
+    EXPECT_EQ(bare.GetInstructionCount(), 131072);
+    ASSERT_EQ(bare.m_Stack.m_nStackPointer, 1);
+    EXPECT_EQ(bare.m_Stack.m_pValues[0].m_nInt, 21845);
+}
+
 TEST_F(ByteCodeTest, OperandsPastTheEndOfTheCodeAreNeverRead)
 {
     // The code is the front of a longer buffer: an instruction whose operands run past the code must stop
