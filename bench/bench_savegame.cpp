@@ -7,7 +7,9 @@
 // the whole load request: teardown, service rebuild, unpacking the slot, reading the campaign and area files,
 // building the pools and activating the area. The platform clock stands still, so the loading screen's
 // pauses and the request's message-handling wait cost nothing, and the recording device records its clears
-// without filling memory (a software clear of 640x480 is a cost of the test device, not of the game).
+// without filling memory and its StretchRect calls without copying texels (a software clear or copy of a whole
+// frame, which the loading frames' effect passes ask for dozens of times per load, is a cost of the test device,
+// not of the game).
 //
 // The baselines are the files a save leaves behind (the in-progress folder and the slot folder): fwrite
 // writes copies of them into a scratch folder, one fopen, fwrite and fclose per file; the flushed fwrite does

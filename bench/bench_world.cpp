@@ -1,11 +1,13 @@
 // The area's hot queries: ground heights on the sample marsh's walk meshes, and hex-grid path finding
-// across a 256 × 256 grid with obstacles, next to a plain A* (binary heap, arrays indexed by cell) over
-// the same grid, costs and estimate in the same run.
+// across grids with obstacles, next to a plain A* (binary heap, arrays indexed by cell) over the same
+// grid, costs and estimate in the same run.
 #include "world/area.h"
 #include "world/hexgrid.h"
 #include "world/pathfinder.h"
 #include "world/room.h"
 #include "writers/walkmeshwriter.h"
+
+#include "benchmain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,25 +65,23 @@ void BM_GroundHeightOnTheSampleMarsh(benchmark::State& state)
 }
 BENCHMARK(BM_GroundHeightOnTheSampleMarsh);
 
-constexpr int32_t kSide = 256;
-
-// Walls of blocked cells with gaps, and some dearer ground.
-std::vector<uint8_t> ObstacleCosts()
+// Walls of blocked cells with gaps, and some dearer ground, on a grid `side` cells a side.
+std::vector<uint8_t> ObstacleCosts(int32_t side)
 {
-    std::vector<uint8_t> costs(size_t(kSide * kSide), 0);
+    std::vector<uint8_t> costs(size_t(side * side), 0);
     std::mt19937 engine(3);
-    for (int32_t wall = 16; wall < kSide - 8; wall += 24)
+    for (int32_t wall = 16; wall < side - 8; wall += 24)
     {
-        const int32_t gap = int32_t(engine() % uint32_t(kSide - 20)) + 10;
-        for (int32_t row = 0; row < kSide; ++row)
+        const int32_t gap = int32_t(engine() % uint32_t(side - 20)) + 10;
+        for (int32_t row = 0; row < side; ++row)
         {
             if (row < gap || row > gap + 3)
-                costs[size_t(row * kSide + wall)] = 255;
+                costs[size_t(row * side + wall)] = 255;
         }
     }
-    for (int32_t i = 0; i < kSide * kSide / 16; ++i)
+    for (int32_t i = 0; i < side * side / 16; ++i)
     {
-        const uint32_t cell = engine() % uint32_t(kSide * kSide);
+        const uint32_t cell = engine() % uint32_t(side * side);
         if (costs[cell] == 0)
             costs[cell] = 4;
     }
@@ -94,7 +94,8 @@ struct PlainResult
     int64_t m_nExpanded = 0;
 };
 
-// Plain A*: the same neighbours, step costs (the grid's bytes) and estimate, a binary heap and arrays.
+// Plain A*: the same neighbours, step costs (the grid's bytes) and estimate, a binary heap and arrays made
+// for each search.
 PlainResult PlainAStar(const CGrid& grid, uint32_t start, uint32_t goal)
 {
     const size_t cells = size_t(grid.GetCellCount());
@@ -138,56 +139,58 @@ PlainResult PlainAStar(const CGrid& grid, uint32_t start, uint32_t goal)
     return result;
 }
 
+// A grid `side` cells a side searched from its first cell to its last.
 class GridFixture
 {
 public:
-    GridFixture()
+    explicit GridFixture(int32_t side)
     {
-        const std::vector<uint8_t> costs = ObstacleCosts();
-        m_Grid.Create(kSide, kSide, 1.0f, 0.0f, 0.0f, costs.data());
+        const std::vector<uint8_t> costs = ObstacleCosts(side);
+        m_Grid.Create(side, side, 1.0f, 0.0f, 0.0f, costs.data());
         m_nStart = 0;
-        m_nGoal = uint32_t(kSide * kSide - 1);
+        m_nGoal = uint32_t(side * side - 1);
     }
     CGrid m_Grid;
     uint32_t m_nStart;
     uint32_t m_nGoal;
 };
 
-void BM_PathFinderAcrossA256GridWithObstacles(benchmark::State& state)
+// The game's path finder and the plain A* on the same grid, alternately (A-B-B-A): `ratio` is the path
+// finder's time over the plain search's. On 64 and 128 cells a side both find the path; on 256 the path
+// finder's node pool stops it before the goal (found 0), and its figure is the cost of a failed search.
+void BM_PathFinderVsPlainAStar(benchmark::State& state)
 {
-    GridFixture fixture;
+    GridFixture fixture(int32_t(state.range(0)));
     CPathFinder finder;
     finder.SetGrid(&fixture.m_Grid);
     CPathRequest request;
-    int64_t expanded = 0;
-    int64_t found = 0;
-    for (auto _ : state)
+    int64_t expanded = 0, found = 0, plainExpanded = 0, plainFound = 0, searches = 0;
+    const auto game = [&]
     {
+        const auto start = std::chrono::steady_clock::now();
         Vector goal = fixture.m_Grid.GetCellCenter(fixture.m_nGoal);
         finder.StartSearch(fixture.m_nStart, fixture.m_nGoal, goal, 0xFFFFFFFFu, request, -1, -1);
         found += finder.Search(request) == CPathFinder::kFound ? 1 : 0;
         expanded += finder.GetLastExpansions();
         finder.ResetRequest(request);
-    }
-    state.counters["cells_expanded"] = double(expanded) / double(state.iterations());
-    state.counters["found"] = double(found) / double(state.iterations());
-}
-BENCHMARK(BM_PathFinderAcrossA256GridWithObstacles)->Unit(benchmark::kMillisecond);
-
-void BM_PlainAStarAcrossA256GridWithObstacles(benchmark::State& state)
-{
-    GridFixture fixture;
-    int64_t expanded = 0;
-    int64_t found = 0;
-    for (auto _ : state)
+        ++searches;
+        return vesk_bench::SecondsSince(start);
+    };
+    const auto plain = [&]
     {
+        const auto start = std::chrono::steady_clock::now();
         const PlainResult result = PlainAStar(fixture.m_Grid, fixture.m_nStart, fixture.m_nGoal);
-        expanded += result.m_nExpanded;
-        found += result.m_bFound ? 1 : 0;
-    }
-    state.counters["cells_expanded"] = double(expanded) / double(state.iterations());
-    state.counters["found"] = double(found) / double(state.iterations());
+        plainExpanded += result.m_nExpanded;
+        plainFound += result.m_bFound ? 1 : 0;
+        return vesk_bench::SecondsSince(start);
+    };
+    vesk_bench::TimeAlternately(state, "pathfinder_ms", game, "plain_ms", plain);
+    const double runs = double(searches > 0 ? searches : 1);
+    state.counters["expanded"] = double(expanded) / runs;
+    state.counters["found"] = double(found) / runs;
+    state.counters["plain_expanded"] = double(plainExpanded) / runs;
+    state.counters["plain_found"] = double(plainFound) / runs;
 }
-BENCHMARK(BM_PlainAStarAcrossA256GridWithObstacles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathFinderVsPlainAStar)->Arg(64)->Arg(128)->Arg(256)->Apply(vesk_bench::FiveRepetitionsWithSpread);
 
 } // namespace

@@ -1,10 +1,10 @@
 // The real program on the sample data for a benchmark's whole run: headless on the recording device, with a
 // clock that stands still unless a frame is played, and a new game started in the sample area.
 //
-// The recording device fills memory it clears the way a card would; a bench that times loading screens turns that
-// off so software clears stay out of its figures, one that times no frame may keep it. A bench may instead run
-// on the GL device the program itself uses headless (Mesa's llvmpipe), so that what it times of the frames is
-// the game's drawing rather than the test device's records.
+// The recording device fills memory it clears and copies the texels of StretchRect the way a card would; a bench
+// that times loading screens turns both off so software clears and frame copies stay out of its figures, one that
+// times no frame may keep them. A bench may instead run on the GL device the program itself uses headless (Mesa's
+// llvmpipe), so that what it times of the frames is the game's drawing rather than the test device's records.
 #pragma once
 
 #include "app/appbase.h"
@@ -40,6 +40,8 @@ private:
 struct SampleGameOptions
 {
     bool fillsClearedMemory = false;
+    // Likewise the software copies of whole frames that the frame-buffer effects ask of StretchRect.
+    bool copiesStretchedTexels = false;
     bool glDevice = false;
 };
 
@@ -56,6 +58,7 @@ public:
         {
             m_device.emplace();
             (*m_device)->fillsClearedMemory = options.fillsClearedMemory;
+            (*m_device)->copiesStretchedTexels = options.copiesStretchedTexels;
         }
         int clampFps = 0;
         if (StartApplication(&clampFps) != 0)

@@ -1,4 +1,5 @@
 #include "platform/d3d9/backends.h"
+#include "platform/d3d9/formats.h"
 #include "platform/d3d9/recording/recordingdevice.h"
 #include "support/presentparams.h"
 
@@ -6,6 +7,7 @@
 
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -458,3 +460,78 @@ TEST(Direct3DBackends, SelectionAndOverride)
 }
 
 } // namespace
+
+// StretchRect picks the nearest source texel for every destination texel, through the formats: a 32-bit
+// RGB source moves its texels as they are (an X source reads as opaque), other formats are converted. With
+// copying turned off the call is still checked and recorded, and the destination keeps its texels.
+TEST_F(RecordingDeviceTest, StretchRectCopiesTheNearestTexelsAcrossFormats)
+{
+    const auto makeTarget = [&](UINT width, UINT height, D3DFORMAT format) {
+        IDirect3DSurface9* surface = nullptr;
+        EXPECT_EQ(device->CreateRenderTarget(width, height, format, D3DMULTISAMPLE_NONE, 0, TRUE, &surface, nullptr),
+                  D3D_OK);
+        return surface;
+    };
+    const auto texels = [](IDirect3DSurface9* surface, UINT width, UINT height, UINT bytes) {
+        std::vector<uint32_t> out;
+        D3DLOCKED_RECT locked;
+        EXPECT_EQ(surface->LockRect(&locked, nullptr, 0), D3D_OK);
+        for (UINT y = 0; y < height; ++y)
+            for (UINT x = 0; x < width; ++x)
+            {
+                uint32_t value = 0;
+                std::memcpy(&value, static_cast<const BYTE*>(locked.pBits) + y * UINT(locked.Pitch) + x * bytes, bytes);
+                out.push_back(value);
+            }
+        surface->UnlockRect();
+        return out;
+    };
+    // A 4 × 2 source whose X bytes hold noise.
+    IDirect3DSurface9* source = makeTarget(4, 2, D3DFMT_X8R8G8B8);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(source->LockRect(&locked, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < 2; ++y)
+        for (UINT x = 0; x < 4; ++x)
+        {
+            const uint32_t value = 0x12000000u | (y * 4 + x) * 0x000F0F0Fu;
+            std::memcpy(static_cast<BYTE*>(locked.pBits) + y * UINT(locked.Pitch) + x * 4, &value, 4);
+        }
+    source->UnlockRect();
+
+    const struct
+    {
+        D3DFORMAT format;
+        UINT bytes;
+    } cases[] = {{D3DFMT_A8R8G8B8, 4}, {D3DFMT_R5G6B5, 2}};
+    for (const auto& c : cases)
+    {
+        // Source texel i as the destination format stores it, opaque.
+        const auto expect = [&](uint32_t i) {
+            uint32_t value = 0;
+            EXPECT_TRUE(WriteTexelARGB(c.format, 0xFF000000u | i * 0x000F0F0Fu, reinterpret_cast<BYTE*>(&value)));
+            return value;
+        };
+        // Whole to whole (8 × 4: every texel doubled), then the source's right half into a 1 × 1 corner.
+        IDirect3DSurface9* dest = makeTarget(8, 4, c.format);
+        ASSERT_EQ(device->StretchRect(source, nullptr, dest, nullptr, D3DTEXF_NONE), D3D_OK);
+        std::vector<uint32_t> got = texels(dest, 8, 4, c.bytes);
+        for (UINT y = 0; y < 4; ++y)
+            for (UINT x = 0; x < 8; ++x)
+                EXPECT_EQ(got[y * 8 + x], expect((y / 2) * 4 + x / 2)) << c.format << " at " << x << "," << y;
+        const RECT half = {2, 0, 4, 2}, corner = {7, 3, 8, 4};
+        ASSERT_EQ(device->StretchRect(source, &half, dest, &corner, D3DTEXF_NONE), D3D_OK);
+        got = texels(dest, 8, 4, c.bytes);
+        EXPECT_EQ(got[3 * 8 + 7], expect(7)) << c.format;
+        EXPECT_EQ(got[3 * 8 + 6], expect(7)) << c.format << " outside the rectangle";
+        EXPECT_EQ(got[0], expect(0)) << c.format;
+
+        d3d->copiesStretchedTexels = false;
+        const RECT outside = {0, 0, 9, 1};
+        EXPECT_EQ(device->StretchRect(source, nullptr, dest, &outside, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+        ASSERT_EQ(device->StretchRect(source, &half, dest, nullptr, D3DTEXF_NONE), D3D_OK);
+        EXPECT_EQ(texels(dest, 8, 4, c.bytes), got) << "nothing copied";
+        d3d->copiesStretchedTexels = true;
+        dest->Release();
+    }
+    source->Release();
+}

@@ -856,20 +856,46 @@ HRESULT RecordingDevice::StretchRect(IDirect3DSurface9* sourceSurface, const REC
     }
     if (IsCompressedFormat(dest->format) || (dest->IsTextureLevel() && !(dest->usage & D3DUSAGE_RENDERTARGET)))
         return Record(method, D3DERR_INVALIDCALL);
+    if (!d3d_->copiesStretchedTexels)
+        return Record(method, D3D_OK);
+    const LONG dw = d.right - d.left, dh = d.bottom - d.top, sw = s.right - s.left, sh = s.bottom - s.top;
+    // Nearest texel; the recording device does not filter. The source column of every destination column is
+    // worked out once, not once per texel.
+    std::vector<LONG> sourceColumns(size_t(std::max<LONG>(dw, 0)));
+    for (LONG x = 0; x < dw; ++x)
+        sourceColumns[size_t(x)] = std::min(s.left + LONG((int64_t(x) * sw + sw / 2) / dw), s.right - 1);
+    const auto sourceRow = [&](LONG y) { return std::min(s.top + LONG((int64_t(y) * sh + sh / 2) / dh), s.bottom - 1); };
+    // 32-bit RGB to 32-bit RGB (the back buffer into a screen texture): the texels move without decoding, as
+    // the decode and encode would leave them (an X source reads with an opaque alpha).
+    const auto isRgb32 = [](D3DFORMAT f) { return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8; };
+    if (isRgb32(source->format) && isRgb32(dest->format))
+    {
+        const uint32_t opaque = source->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+        for (LONG y = 0; y < dh; ++y)
+        {
+            const BYTE* in = from.bytes.data() + size_t(sourceRow(y)) * from.pitch;
+            BYTE* out = to.bytes.data() + size_t(d.top + y) * to.pitch + size_t(d.left) * 4;
+            for (LONG x = 0; x < dw; ++x)
+            {
+                uint32_t argb;
+                std::memcpy(&argb, in + size_t(sourceColumns[size_t(x)]) * 4, 4);
+                argb |= opaque;
+                std::memcpy(out + size_t(x) * 4, &argb, 4);
+            }
+        }
+        return Record(method, D3D_OK);
+    }
     std::vector<uint32_t> texels(size_t(from.width) * from.height);
     if (!DecodeToARGB(source->format, from.bytes.data(), INT(from.pitch), from.width, from.height, texels.data()))
         return Record(method, D3DERR_INVALIDCALL);
     const UINT bytes = FormatBytesPerTexel(dest->format);
-    const LONG dw = d.right - d.left, dh = d.bottom - d.top, sw = s.right - s.left, sh = s.bottom - s.top;
     for (LONG y = 0; y < dh; ++y)
+    {
+        const uint32_t* in = texels.data() + size_t(sourceRow(y)) * from.width;
+        BYTE* out = to.bytes.data() + size_t(d.top + y) * to.pitch + size_t(d.left) * bytes;
         for (LONG x = 0; x < dw; ++x)
-        {
-            // Nearest texel; the recording device does not filter.
-            const LONG sx = s.left + LONG((int64_t(x) * sw + sw / 2) / dw);
-            const LONG sy = s.top + LONG((int64_t(y) * sh + sh / 2) / dh);
-            const uint32_t argb = texels[size_t(std::min(sy, s.bottom - 1)) * from.width + size_t(std::min(sx, s.right - 1))];
-            WriteTexelARGB(dest->format, argb, to.bytes.data() + size_t(d.top + y) * to.pitch + size_t(d.left + x) * bytes);
-        }
+            WriteTexelARGB(dest->format, in[sourceColumns[size_t(x)]], out + size_t(x) * bytes);
+    }
     return Record(method, D3D_OK);
 }
 

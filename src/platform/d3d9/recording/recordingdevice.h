@@ -246,6 +246,10 @@ public:
     // Whether its devices' clears also fill the cleared memory (so read-backs see them). Benchmarks that
     // time the code around a loading screen turn it off: a software clear is a cost of this backend only.
     bool fillsClearedMemory = true;
+    // Whether StretchRect moves the texels (so read-backs see the copy) or only checks and records the call.
+    // The same benchmarks turn it off for the same reason: a software copy of the frame per effect pass is a
+    // cost of this backend only.
+    bool copiesStretchedTexels = true;
 
 private:
     ~RecordingDirect3D() override;
