@@ -23,6 +23,9 @@ constexpr const char* kLibraries[] = {
     VESK_SONAME_OF("avcodec", LIBAVCODEC_VERSION_MAJOR),
     VESK_SONAME_OF("avformat", LIBAVFORMAT_VERSION_MAJOR),
 };
+#undef VESK_SONAME_OF
+#undef VESK_SONAME_TEXT
+#undef VESK_SONAME_TEXT2
 
 std::once_flag g_once;
 Api g_api;
