@@ -5,6 +5,7 @@
 // software rasteriser's share for the small quads.
 #include "render/d3drender_buffers.h"
 #include "scene/grass.h"
+#include "scene/scenegob.h"
 
 #include "benchmain.h"
 #include "glmodelrig.h"
@@ -21,10 +22,27 @@ namespace
 constexpr UINT kWidth = 640;
 constexpr UINT kHeight = 480;
 
+// The ground the lawn grows on: a light-mapped mesh, so the blades carry both texture sets as on the
+// marsh's walk meshes.
+struct LawnGround : ISceneMesh
+{
+    void GetBounds(Vector& outMin, Vector& outMax) const override
+    {
+        outMin = {-20.0f, -12.0f, 0.0f};
+        outMax = {20.0f, 8.0f, 0.0f};
+    }
+    bool IsBackgroundGeometry() const override { return true; }
+    int GetTextureIndex() const override { return 0; }
+    void Draw() override {}
+    bool IsLightmapped() const override { return true; }
+};
+
 struct Lawn
 {
+    LawnGround ground;
     vesk_bench::GlModelRig rig;
     std::unique_ptr<GrassObject> grass;
+    IDirect3DTexture9* white = nullptr;
     bool ready = false;
 
     Lawn()
@@ -39,7 +57,7 @@ struct Lawn
         kind.density = 40.0f;
         kind.size = 0.5f;
         SetupGrass(0, kind);
-        grass = std::make_unique<GrassObject>(nullptr, true);
+        grass = std::make_unique<GrassObject>(&ground, true);
         // 20 x 10 squares of 2 units (two faces each) from 2 to 22 units in front of the camera.
         for (int gx = 0; gx < 20; ++gx)
         {
@@ -53,6 +71,15 @@ struct Lawn
         }
         grass->Finalise();
         grass->Prepare();
+        // The blade image and the light map: one white texel each, as opaque as the sample's.
+        if (rig.device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &white, nullptr) != D3D_OK)
+            return;
+        D3DLOCKED_RECT locked{};
+        if (white->LockRect(0, &locked, nullptr, 0) == D3D_OK)
+        {
+            *static_cast<uint32_t*>(locked.pBits) = 0xFFFFFFFFu;
+            white->UnlockRect(0);
+        }
         ready = (grass->GetFlags() & kGrassBuffersBuilt) != 0;
     }
 
@@ -62,6 +89,8 @@ struct Lawn
         rig.BeginFrame();
         D3DRender::SetVertexProgramPath(true);
         BeginGrassRender();
+        rig.device->SetTexture(0, white);
+        rig.device->SetTexture(1, white);
         ::DrawLightmappedGrass(grass->GetPositionBuffer(), grass->GetAttributeBuffer(),
                                UINT(grass->GetVertexStride() - 12), UINT(grass->GetBladeTotal()));
         EndGrassRender();
