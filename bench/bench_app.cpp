@@ -9,9 +9,9 @@
 // software clear and present at 640x480. The start-up figure includes opening the window and creating the
 // device; the shutdown between runs is not timed. It leaves out what a player waits for before any of that: the process
 // start, the dynamic linking and the GL driver's own start-up. The process figures count them: this program
-// starts itself again (the same start-up code, linked against the same libraries as the game), and the child
-// reports the monotonic time at which its first main-loop frame was presented, or, for the baseline, at which
-// its GL context was current; each is measured from just before the fork.
+// starts bench/startupchild (the same start-up code, linked against the game's libraries and nothing else),
+// which reports the monotonic times of its milestones up to its first presented main-loop frame, or, for the
+// baseline, up to a current GL context; each is measured from just before the fork.
 #include "app/appbase.h"
 #include "app/appglobals.h"
 #include "app/mainloop.h"
@@ -47,12 +47,9 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// The first argument that makes this program a child of the process benchmark; the second names its part.
-constexpr const char* kChildFlag = "--startup-child";
+// The parts the process benchmark's child (bench/startupchild) plays.
 constexpr const char* kFirstFrame = "first-frame";
 constexpr const char* kGLContext = "gl-context";
-// Where the first-frame child finds its install folder.
-constexpr const char* kInstallVariable = "VESK_BENCH_INSTALL";
 
 // The sample data in a scratch folder for the whole run, with the settings store pointed at it.
 class SampleInstall
@@ -182,50 +179,22 @@ int64_t MonotonicNanoseconds()
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// The child's part: the game's start-up on the install folder and one main-loop frame (which presents), or
-// only the GL context the device would draw with. Writes the monotonic time when it is done to stdout.
-int RunChild(const char* part)
+// The milestones a child reported, in seconds from just before the fork; negative when it did not report one.
+struct ChildTimeline
 {
-    if (std::strcmp(part, kFirstFrame) == 0)
-    {
-        const char* folder = std::getenv(kInstallVariable);
-        if (!folder || chdir(folder) != 0)
-            return 2;
-        SetModuleFileNameOverride((std::string(folder) + "/veskrealm").c_str());
-        SettingsSerializer::Init("VeskRealm");
-        SetScreenGlobals(640, 480);
-        int clampFps = 0;
-        if (StartApplication(&clampFps) != 0)
-            return 3;
-        CMainLoop loop(0);
-        loop.Start();
-        if (!loop.RunFrame())
-            return 4;
-    }
-    else if (std::strcmp(part, kGLContext) == 0)
-    {
-        std::unique_ptr<vesk::gl::GLContext> context(vesk::gl::GLContext::Create(nullptr, nullptr));
-        if (!context)
-            return 3;
-        context->MakeCurrent();
-    }
-    else
-    {
-        return 2;
-    }
-    std::printf("%lld\n", static_cast<long long>(MonotonicNanoseconds()));
-    std::fflush(stdout);
-    // Whatever the shutdown costs is not part of the start-up.
-    _exit(0);
-}
+    double main = -1.0;
+    double started = -1.0;
+    double present = -1.0;
+};
 
-// Starts this program as a child for `part`; the seconds from just before the fork to the time the child
-// reports, or a negative value when it failed.
-double TimeChild(const char* part)
+// Starts the start-up child (bench/startupchild) for `part` in the install folder and reads its milestones;
+// false when it failed.
+bool TimeChild(const char* part, ChildTimeline* timeline)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
-        return -1.0;
+        return false;
+    const std::string folder = Install().Folder();
     std::fflush(nullptr);
     const int64_t start = MonotonicNanoseconds();
     const pid_t child = fork();
@@ -234,41 +203,89 @@ double TimeChild(const char* part)
         dup2(pipeEnds[1], STDOUT_FILENO);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
-        execl("/proc/self/exe", "bench_app", kChildFlag, part, static_cast<char*>(nullptr));
+        if (chdir(folder.c_str()) != 0)
+            _exit(126);
+        execl(VESK_STARTUP_CHILD, "startupchild", part, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipeEnds[1]);
-    char text[32] = {};
-    size_t used = 0;
-    while (child > 0 && used + 1 < sizeof(text))
+    std::string text;
+    char chunk[256];
+    while (child > 0)
     {
-        const ssize_t got = read(pipeEnds[0], text + used, sizeof(text) - 1 - used);
+        const ssize_t got = read(pipeEnds[0], chunk, sizeof(chunk));
         if (got <= 0)
             break;
-        used += size_t(got);
+        text.append(chunk, size_t(got));
     }
     close(pipeEnds[0]);
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        used == 0)
-        return -1.0;
-    return double(std::strtoll(text, nullptr, 10) - start) / 1e9;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    char name[32] = {};
+    long long at = 0;
+    int used = 0;
+    for (const char* p = text.c_str(); std::sscanf(p, "%31s %lld\n%n", name, &at, &used) == 2; p += used)
+    {
+        const double seconds = double(at - start) / 1e9;
+        if (std::strcmp(name, "main") == 0)
+            timeline->main = seconds;
+        else if (std::strcmp(name, "started") == 0)
+            timeline->started = seconds;
+        else if (std::strcmp(name, "present") == 0)
+            timeline->present = seconds;
+    }
+    return timeline->present >= 0.0;
 }
 
-// Process start to first presented frame against process start to a current GL context, A-B-B-A.
+// The timeline of a whole process, A-B-B-A against a process that only makes its GL context: exec to the
+// first presented frame of the main loop (the main menu stands under the legal text from the first frame
+// on), with its stages (fork and exec to main, main to the end of the start-up, the start-up to the
+// present), and the budget of twice the GL context's own time plus 100 ms with the first frame's margin.
 void BM_ProcessStartToFirstFrame(benchmark::State& state)
 {
-    setenv(kInstallVariable, Install().Folder().c_str(), 1);
+    Install();
     bool failed = false;
-    const auto timed = [&](const char* part)
+    double toMain = 0.0, toStarted = 0.0, toPresent = 0.0, glToMain = 0.0;
+    int runs = 0, glRuns = 0;
+    const auto firstFrame = [&]
     {
-        const double seconds = TimeChild(part);
-        failed |= seconds < 0.0;
-        return seconds < 0.0 ? 0.0 : seconds;
+        ChildTimeline t;
+        if (!TimeChild(kFirstFrame, &t) || t.main < 0.0 || t.started < 0.0)
+        {
+            failed = true;
+            return 0.0;
+        }
+        toMain += t.main;
+        toStarted += t.started - t.main;
+        toPresent += t.present - t.started;
+        ++runs;
+        return t.present;
     };
-    vesk_bench::TimeAlternately(
-        state, "first_frame_ms", [&] { return timed(kFirstFrame); }, "gl_context_ms",
-        [&] { return timed(kGLContext); });
+    const auto glContext = [&]
+    {
+        ChildTimeline t;
+        if (!TimeChild(kGLContext, &t))
+        {
+            failed = true;
+            return 0.0;
+        }
+        glToMain += t.main;
+        ++glRuns;
+        return t.present;
+    };
+    vesk_bench::TimeAlternately(state, "first_frame_ms", firstFrame, "gl_context_ms", glContext);
+    if (runs > 0)
+    {
+        state.counters["exec_to_main_ms"] = 1000.0 * toMain / runs;
+        state.counters["main_to_started_ms"] = 1000.0 * toStarted / runs;
+        state.counters["started_to_present_ms"] = 1000.0 * toPresent / runs;
+    }
+    if (glRuns > 0)
+        state.counters["gl_exec_to_main_ms"] = 1000.0 * glToMain / glRuns;
+    const double budget = 2.0 * state.counters["gl_context_ms"] + 100.0;
+    state.counters["budget_ms"] = budget;
+    state.counters["margin_ms"] = budget - state.counters["first_frame_ms"];
     if (failed)
         state.SkipWithError("a child process failed");
 }
@@ -280,7 +297,5 @@ BENCHMARK(BM_ProcessStartToFirstFrame)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], kChildFlag) == 0)
-        return RunChild(argv[2]);
     return vesk_bench::RunBenchmarks(argc, argv);
 }

@@ -25,6 +25,7 @@
 #include "minigame/minigame.h"
 #include "platform/win32/files.h"
 #include "platform/win32/system.h"
+#include "platform/win32/window.h"
 #include "render/enginewindow.h"
 #include "render/textureregistry.h"
 #include "scene/verdaninterface.h"
@@ -125,7 +126,13 @@ public:
         if (g_pAppBase && g_pAppBase->m_pRumble)
             g_pAppBase->m_pRumble->Update(seconds, seconds);
     }
-    void PumpMessages() override { ::PumpMessages(); }
+    bool PumpMessages() override
+    {
+        if (::PumpMessages() != 0)
+            return true;
+        PostQuitMessage(0);
+        return false;
+    }
     void SleepMs(uint32_t ms) override { ::Sleep(ms); }
     void ClearAndBeginFrame() override
     {

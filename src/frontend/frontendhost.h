@@ -162,7 +162,9 @@ public:
     virtual void SetLoadingMovieFlag(int32_t on) {}
     virtual void RenderLoadingFrame(int32_t force, int32_t world) {}
     virtual void AdvanceRumble(float seconds) {}
-    virtual void PumpMessages() {}
+    // Handles the window's waiting messages; false when a quit was among them (it stays posted, so the main
+    // loop still ends).
+    virtual bool PumpMessages() { return true; }
     virtual void SleepMs(uint32_t ms) {}
     // Clears the render target to the clear colour and begins a new frame.
     virtual void ClearAndBeginFrame() {}

@@ -420,7 +420,9 @@ void CPanelLoadingScreen::PlayMovieBlocking()
         host.AdvanceRumble(0.006f);
         if (MovieContinue() == 0)
             break;
-        host.PumpMessages();
+        // A quit (the window closed, a termination signal) ends the movie at once and the program after it.
+        if (!host.PumpMessages())
+            break;
         host.SleepMs(6);
     }
     StopMovie();

@@ -582,16 +582,19 @@ void CGlyphCache::CompleteBitmapRead(const GlyphKey& key, uint32_t generation, c
     if (!entry)
         return;
     m_recency.splice(m_recency.begin(), m_recency, entry->lru);
+    // Only the glyph's cell is locked, so only the cell goes to the device.
     D3DLOCKED_RECT locked{};
-    if (m_pTexture && m_pTexture->LockRect(0, &locked, nullptr, 0) >= 0)
+    const RECT cell = {LONG(entry->cellLeft), LONG(entry->cellTop), LONG(entry->cellLeft + m_nCellWidth),
+                       LONG(entry->cellTop + m_nCellHeight)};
+    if (m_pTexture && m_pTexture->LockRect(0, &locked, &cell, 0) >= 0)
     {
         const int size = m_nCellWidth * m_nCellHeight;
         for (int i = 0; i < size; ++i)
         {
             const int value = (block[i] >> (plane * 2)) & 3;
             const uint8_t level = uint8_t(value * 85);
-            uint8_t* texel = static_cast<uint8_t*>(locked.pBits) + (entry->cellTop + i / m_nCellWidth) * locked.Pitch +
-                             (entry->cellLeft + i % m_nCellWidth) * 4;
+            uint8_t* texel =
+                static_cast<uint8_t*>(locked.pBits) + (i / m_nCellWidth) * locked.Pitch + (i % m_nCellWidth) * 4;
             std::memset(texel, level, 4);
         }
         m_pTexture->UnlockRect(0);

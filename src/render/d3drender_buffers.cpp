@@ -697,12 +697,21 @@ void DrawLightmappedGrass(int32_t positionHandle, int32_t secondHandle, UINT sec
         return;
     SetStreamFromPool(0, positionHandle, 0, 12);
     SetStreamFromPool(1, secondHandle, 0, secondStride);
-    // Six vertices a quad from each stream; never more quads than both buffers hold.
-    UINT quads = std::min(quadCount, VerticesIn(positionHandle, 12) / 6);
+    // Four corners a quad from each stream, two triangles each through the shared quad index buffer; never
+    // more quads than both buffers hold. 16-bit indices reach one index buffer of quads: larger counts draw
+    // in runs from a base vertex.
+    UINT quads = std::min(quadCount, VerticesIn(positionHandle, 12) / 4);
     if (secondStride > 0)
-        quads = std::min(quads, VerticesIn(secondHandle, secondStride) / 6);
+        quads = std::min(quads, VerticesIn(secondHandle, secondStride) / 4);
     if (quads > 0)
-        CheckHResult(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2 * quads), kLogSource, __LINE__);
+        EnsureQuadIndexBuffer(quads);
+    for (UINT first = 0; first < quads && GetQuadIndexBufferHandle() != kNoBufferHandle;
+         first += kQuadIndexBufferQuads)
+    {
+        const UINT run = std::min(quads - first, kQuadIndexBufferQuads);
+        CheckHResult(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, INT(first * 4), 0, run * 4, 0, run * 2),
+                     kLogSource, __LINE__);
+    }
     device->SetStreamSource(0, nullptr, 0, 0);
     device->SetStreamSource(1, nullptr, 0, 0);
 }

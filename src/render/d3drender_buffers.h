@@ -176,6 +176,7 @@ struct VertexArray
 };
 void DrawFromVerts(int kind, const VertexArray& vertices);
 
-// Lightmapped grass: positions (stride 12) on stream 0, the second buffer on stream 1, two triangles a
-// quad. Draws with the constants uploaded last; unbinds both streams afterwards.
+// Lightmapped grass: positions (stride 12) on stream 0, the second buffer on stream 1, four vertices and two
+// triangles a quad through the shared quad index buffer, which stays bound. Draws with the constants
+// uploaded last; unbinds both streams afterwards.
 void DrawLightmappedGrass(int32_t positionHandle, int32_t secondHandle, UINT secondStride, UINT quadCount);

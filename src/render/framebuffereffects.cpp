@@ -560,6 +560,9 @@ void CreateScreenTargets()
         return;
     UINT width = UINT(std::max(ScreenWidth, 1));
     UINT height = UINT(std::max(ScreenHeight, 1));
+    // The screen copy of a back buffer without alpha takes the back buffer's format: the copy is then texel
+    // for texel (no conversion pass), and it samples with alpha 1 as a converted copy would.
+    D3DFORMAT screenFormat = D3DFMT_A8R8G8B8;
     IDirect3DSurface9* back = nullptr;
     if (device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back) == D3D_OK && back)
     {
@@ -568,13 +571,15 @@ void CreateScreenTargets()
         {
             width = desc.Width;
             height = desc.Height;
+            if (desc.Format == D3DFMT_X8R8G8B8)
+                screenFormat = D3DFMT_X8R8G8B8;
         }
         back->Release();
     }
     s_fx.screenWidth = width;
     s_fx.screenHeight = height;
-    if (device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                              &s_fx.screen, nullptr) != D3D_OK)
+    if (device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, screenFormat, D3DPOOL_DEFAULT, &s_fx.screen,
+                              nullptr) != D3D_OK)
         s_fx.screen = nullptr;
     if (device->CreateTexture(kAccumulationWidth, kAccumulationHeight, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
                               D3DPOOL_DEFAULT, &s_fx.accumulation, nullptr) != D3D_OK)

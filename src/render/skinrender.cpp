@@ -36,6 +36,10 @@ PoseCache& Cache()
 }
 
 float g_palette[kSkinPaletteRows][4] = {};
+// The rows the last palette build wrote: [first, end). The vertex programs read only the rows of the skin's
+// own bone slots, so only those go to the device.
+int g_nPaletteFirstRow = 0;
+int g_nPaletteEndRow = 0;
 
 Quaternion Conjugate(const Quaternion& q)
 {
@@ -82,11 +86,15 @@ void FillPalette(const SkinNode* skin, const EngineArray<Vector>& positions,
     const size_t count = std::min({skin->m_anBoneSlots.size(), skin->m_aqInvBindRotations.size(),
                                    skin->m_avInvBindTranslations.size(), size_t(positions.count),
                                    size_t(orientations.count)});
+    g_nPaletteFirstRow = kSkinPaletteRows;
+    g_nPaletteEndRow = 0;
     for (size_t i = 0; i < count; ++i)
     {
         const int slot = skin->m_anBoneSlots[i];
         if (slot == -1)
             continue;
+        g_nPaletteFirstRow = std::min(g_nPaletteFirstRow, BoneConstantIndex(slot));
+        g_nPaletteEndRow = std::max(g_nPaletteEndRow, BoneConstantIndex(slot) + 3);
         const Quaternion& r = orientations.data[i];
         const Vector& ib = skin->m_avInvBindTranslations[i];
         Vector rotated;
@@ -98,13 +106,19 @@ void FillPalette(const SkinNode* skin, const EngineArray<Vector>& positions,
     }
 }
 
+// Rows 0-50 live in registers 18-68, rows 51-143 in 96-188.
 void UploadPalette()
 {
-    if (IDirect3DDevice9* device = D3DRender::GetEngineDevice())
-    {
-        device->SetVertexShaderConstantF(18, g_palette[0], 51);
-        device->SetVertexShaderConstantF(96, g_palette[51], 93);
-    }
+    IDirect3DDevice9* device = D3DRender::GetEngineDevice();
+    if (!device)
+        return;
+    constexpr int kLowRows = 51;
+    const int first = g_nPaletteFirstRow, end = g_nPaletteEndRow;
+    if (first < std::min(end, kLowRows))
+        device->SetVertexShaderConstantF(UINT(18 + first), g_palette[first], UINT(std::min(end, kLowRows) - first));
+    const int high = std::max(first, kLowRows);
+    if (high < end)
+        device->SetVertexShaderConstantF(UINT(96 + high - kLowRows), g_palette[high], UINT(end - high));
 }
 
 void SkinConstant(UINT reg, float x, float y, float z, float w)

@@ -84,6 +84,10 @@ enum GrassObjectFlag : uint8_t
     kGrassLightmapped = 0x8,
 };
 
+// A blade is one quad: its four corners (foot left, foot right, top right, top left) drawn as two triangles
+// through the shared quad index buffer.
+constexpr int kGrassBladeVertices = 4;
+
 // The grass of one bin and one surface material of a room's ground mesh.
 class GrassObject
 {
@@ -115,7 +119,7 @@ public:
     // Moves the blade tops in the scene's wind (flat mode, sampled at each blade's foot) and pulls them back
     // over their feet; only x and y of the tops change.
     void Animate(Scene* scene);
-    // The blade positions, six vertices of three floats a blade; empty while not built.
+    // The blade positions, four vertices (the corners) of three floats a blade; empty while not built.
     const std::vector<float>& GetPositionCopy() const { return m_afPositions; }
     // The attribute stream as built: per vertex u, v (and the lightmap u, v when lightmapped).
     const std::vector<float>& GetAttributeCopy() const { return m_afAttributes; }

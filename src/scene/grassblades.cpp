@@ -76,8 +76,8 @@ void GrassObject::BuildBuffers()
 {
     const int64_t blades = m_nBladeTotal;
     const int attributeFloats = (m_nVertexStride - 12) / 4;
-    const uint64_t positionBytes = uint64_t(blades) * 72;
-    const uint64_t attributeBytes = uint64_t(attributeFloats) * 4 * 6 * uint64_t(blades);
+    const uint64_t positionBytes = uint64_t(blades) * 12 * kGrassBladeVertices;
+    const uint64_t attributeBytes = uint64_t(attributeFloats) * 4 * kGrassBladeVertices * uint64_t(blades);
     auto fail = [this]
     {
         std::vector<float>().swap(m_afPositions);
@@ -95,8 +95,8 @@ void GrassObject::BuildBuffers()
         fail();
         return;
     }
-    m_afPositions.assign(size_t(blades) * 18, 0.0f);
-    m_afAttributes.assign(size_t(blades) * 6 * size_t(attributeFloats), 0.0f);
+    m_afPositions.assign(size_t(blades) * 3 * kGrassBladeVertices, 0.0f);
+    m_afAttributes.assign(size_t(blades) * kGrassBladeVertices * size_t(attributeFloats), 0.0f);
 
     const GrassRecord* own = m_nType >= 0 && m_nType < g_aGrassTypes.count ? &g_aGrassTypes[m_nType] : nullptr;
     int64_t j = 0;
@@ -186,17 +186,16 @@ void GrassObject::BuildBuffers()
                                        point + Turn(turn, 0.5f, 0.0f, 0.0f) * size,
                                        point + Turn(turn, 0.5f, 0.0f, 1.0f) * size,
                                        point + Turn(turn, -0.5f, 0.0f, 1.0f) * size};
-            static const int kOrder[6] = {0, 1, 2, 0, 2, 3};
-            const float texture[6][2] = {{du, dv},        {du + 0.5f, dv}, {du + 0.5f, dv + 0.5f},
-                                         {du, dv},        {du + 0.5f, dv + 0.5f}, {du, dv + 0.5f}};
-            for (int v = 0; v < 6; ++v)
+            // The corners in the shared quad index buffer's order: its two triangles are 0 1 2 and 0 2 3.
+            const float texture[4][2] = {{du, dv}, {du + 0.5f, dv}, {du + 0.5f, dv + 0.5f}, {du, dv + 0.5f}};
+            for (int v = 0; v < kGrassBladeVertices; ++v)
             {
-                float* position = &m_afPositions[size_t(j * 6 + v) * 3];
-                const Vector& corner = corners[kOrder[v]];
+                float* position = &m_afPositions[size_t(j * kGrassBladeVertices + v) * 3];
+                const Vector& corner = corners[v];
                 position[0] = corner.x;
                 position[1] = corner.y;
                 position[2] = corner.z;
-                float* attribute = &m_afAttributes[size_t(j * 6 + v) * size_t(attributeFloats)];
+                float* attribute = &m_afAttributes[size_t(j * kGrassBladeVertices + v) * size_t(attributeFloats)];
                 attribute[0] = texture[v][0];
                 attribute[1] = texture[v][1];
                 if (attributeFloats == 4)
@@ -222,13 +221,14 @@ void GrassObject::Animate(Scene* scene)
     const float size = g_aGrassTypes[m_nType].size;
     const float k = size > 5.0f ? 5.0f / size : 1.0f;
     const WindField& wind = scene->GetWindField();
-    for (size_t blade = 0; blade + 1 <= m_afPositions.size() / 18; ++blade)
+    constexpr size_t kBladeFloats = 3 * kGrassBladeVertices;
+    for (size_t blade = 0; blade + 1 <= m_afPositions.size() / kBladeFloats; ++blade)
     {
-        float* v = &m_afPositions[blade * 18];
+        float* v = &m_afPositions[blade * kBladeFloats];
         const Vector c0{v[0], v[1], v[2]};
         const Vector c1{v[3], v[4], v[5]};
         const Vector c2{v[6], v[7], v[8]};
-        Vector c3{v[15], v[16], v[17]};
+        Vector c3{v[9], v[10], v[11]};
         const Vector foot{(c0.x + c1.x) * 0.5f, (c0.y + c1.y) * 0.5f, c0.z};
         Vector w = wind.GetWindAt(foot, true) * k;
         const Vector push = wind.GetPushAt(foot);
@@ -243,10 +243,10 @@ void GrassObject::Animate(Scene* scene)
         c3.y += force.y * size * dt;
         const float c2x = c1.x + (c3.x - c0.x);
         const float c2y = c1.y + (c3.y - c0.y);
-        v[15] = c3.x;
-        v[16] = c3.y;
-        v[6] = v[12] = c2x;
-        v[7] = v[13] = c2y;
+        v[9] = c3.x;
+        v[10] = c3.y;
+        v[6] = c2x;
+        v[7] = c2y;
     }
     Upload(m_hPositionBuffer, m_afPositions);
 }

@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <elf.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -100,6 +103,53 @@ TEST(Entry, FirstRunWritesTheSettingsFileAndASecondRunRewritesNothing)
     ASSERT_EQ(RunProgramIn(dir), 0);
     EXPECT_EQ(ReadFile(ini), first);
     EXPECT_EQ(fs::last_write_time(ini), stamp);
+}
+
+// The libraries the game's executable names for the loader: FFmpeg's are not among them, so a start that
+// shows no movie never maps them (the movie layer loads them when the first movie opens).
+std::vector<std::string> NeededLibraries(const std::string& path)
+{
+    const std::string image = ReadFile(path);
+    std::vector<std::string> needed;
+    if (image.size() < sizeof(Elf64_Ehdr))
+        return needed;
+    Elf64_Ehdr header;
+    std::memcpy(&header, image.data(), sizeof(header));
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+        header.e_shoff + uint64_t(header.e_shnum) * sizeof(Elf64_Shdr) > image.size())
+        return needed;
+    auto section = [&](size_t index)
+    {
+        Elf64_Shdr s;
+        std::memcpy(&s, image.data() + header.e_shoff + index * sizeof(Elf64_Shdr), sizeof(s));
+        return s;
+    };
+    for (size_t i = 0; i < header.e_shnum; ++i)
+    {
+        const Elf64_Shdr dynamic = section(i);
+        if (dynamic.sh_type != SHT_DYNAMIC || dynamic.sh_link >= header.e_shnum ||
+            dynamic.sh_offset + dynamic.sh_size > image.size())
+            continue;
+        const Elf64_Shdr strings = section(dynamic.sh_link);
+        for (uint64_t at = 0; at + sizeof(Elf64_Dyn) <= dynamic.sh_size; at += sizeof(Elf64_Dyn))
+        {
+            Elf64_Dyn entry;
+            std::memcpy(&entry, image.data() + dynamic.sh_offset + at, sizeof(entry));
+            if (entry.d_tag == DT_NEEDED && entry.d_un.d_val < strings.sh_size &&
+                strings.sh_offset + strings.sh_size <= image.size())
+                needed.emplace_back(image.c_str() + strings.sh_offset + entry.d_un.d_val);
+        }
+    }
+    return needed;
+}
+
+TEST(Entry, TheProgramLinksNoMovieLibrary)
+{
+    const std::vector<std::string> needed = NeededLibraries(vesktest::GameExe());
+    ASSERT_FALSE(needed.empty()) << "the executable's dynamic section was read";
+    for (const std::string& library : needed)
+        for (const char* movieLibrary : {"libavformat", "libavcodec", "libavutil", "libswscale", "libswresample"})
+            EXPECT_NE(library.rfind(movieLibrary, 0), 0u) << library;
 }
 
 } // namespace

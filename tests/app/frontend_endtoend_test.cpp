@@ -43,6 +43,8 @@
 #include "support/writefaults.h"
 #include <SDL.h>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -244,6 +246,48 @@ TEST_F(FrontEndEndToEnd, AFreshRunPlaysTheLogoMovieBeforeTheLegalText)
     Click(*m_loop, 320, 240);
     EXPECT_EQ(gui.GetPanel(kPanelLegal), nullptr);
     EXPECT_NE(gui.GetPanel(kPanelMainMenu), nullptr);
+}
+
+// A termination signal during the opening screens: the logo movie that plays inside the frame stops, and the
+// main loop ends with that frame instead of playing on through the logos (the quit is not swallowed by the
+// movie's own message pump).
+TEST_F(FrontEndEndToEnd, ATerminationSignalDuringTheLogoMovieEndsTheProgramWithThatFrame)
+{
+    SettingsSerializer::WriteInt("Render", "NoLogos", 0);
+    int clampFps = 0;
+    ASSERT_EQ(StartApplication(&clampFps), 0);
+    m_loop = std::make_unique<CMainLoop>(clampFps);
+    ASSERT_TRUE(m_loop->Start());
+    // The legal steps up to the one before the sample logo (step 5, "Tnlogo").
+    CGuiPanelManager& gui = *g_pAppBase->m_pGuiManager;
+    CPanelLegal* legal = nullptr;
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        legal = gui.GetPanelAs<CPanelLegal>(kPanelLegal);
+        if (legal && legal->GetStep() >= 4)
+            break;
+        ASSERT_TRUE(m_loop->RunFrame());
+    }
+    ASSERT_NE(legal, nullptr);
+    ASSERT_EQ(legal->GetStep(), 4);
+    // One more frame waits out the step's delay; the next one plays the logo.
+    ASSERT_TRUE(m_loop->RunFrame());
+    ASSERT_EQ(legal->GetStep(), 4);
+    // The signal reaches the program as the window layer's quit: SDL's handler turns it into a quit event,
+    // which the next message pump (the movie's) meets.
+    struct sigaction current{};
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &current), 0);
+    ASSERT_NE(current.sa_handler, SIG_DFL) << "no handler would turn the signal into a quit";
+    raise(SIGTERM);
+
+    const uint64_t startNs = m_clock.NowNanoseconds();
+    int frames = 0;
+    while (frames < 50 && m_loop->RunFrame())
+        ++frames;
+    EXPECT_EQ(frames, 0) << "the frame that met the quit was the last";
+    EXPECT_EQ(legal->GetStep(), 5) << "the logo had started";
+    const uint64_t waitedMs = (m_clock.NowNanoseconds() - startNs) / 1000000u;
+    EXPECT_LT(waitedMs, 1000u) << "the 2 s logo was not played out";
 }
 
 TEST_F(FrontEndEndToEnd, LoadOnTheMainMenuListsASlotSavedByTheTestAndLoadsIt)

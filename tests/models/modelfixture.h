@@ -324,7 +324,13 @@ protected:
 
     static uint32_t LiveBuffers()
     {
-        return BufferPoolExists() ? GetBufferPool()->VertexBytes() + GetBufferPool()->IndexBytes() : 0u;
+        if (!BufferPoolExists())
+            return 0u;
+        // The shared quad index buffer (made by the first quad or grass draw, kept for every later one)
+        // belongs to no model.
+        const uint32_t shared =
+            D3DRender::GetQuadIndexBufferHandle() != kNoBufferHandle ? D3DRender::kQuadIndexBufferQuads * 12 : 0u;
+        return GetBufferPool()->VertexBytes() + GetBufferPool()->IndexBytes() - shared;
     }
 
     // The bytes of a pooled buffer (its system copy).

@@ -271,6 +271,33 @@ TEST_F(GLDeviceTest, TexturesKeepTheirTopLeftOriginAndTexelsMeetPixels)
     texture->Release();
 }
 
+TEST_F(GLDeviceTest, ALockedRectangleChangesOnlyItsOwnTexels)
+{
+    // A 4x4 texture in one colour; the lock of the middle 2x1 texels of row 1 writes another, and only those
+    // texels change (the upload takes the rectangle, not the whole level or whole rows).
+    IDirect3DTexture9* texture = MakeTexture(4, 4, std::vector<uint32_t>(16, 0xFF102030u));
+    const RECT middle = {1, 1, 3, 2};
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, &middle, 0), D3D_OK);
+    const uint32_t green[2] = {0xFF00FF00u, 0xFF00FF00u};
+    memcpy(locked.pBits, green, sizeof(green));
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+    m_device->SetTexture(0, texture);
+    DrawRect(0.0f, 0.0f, 64.0f, 64.0f, 0.5f, 0xFFFFFFFF);
+    const auto pixels = ReadBack();
+    // Texel (x, y) covers pixels 16x .. 16x + 15.
+    for (UINT ty = 0; ty < 4; ++ty)
+    {
+        for (UINT tx = 0; tx < 4; ++tx)
+        {
+            const bool changed = ty == 1 && (tx == 1 || tx == 2);
+            EXPECT_TRUE(ColorNear(Pixel(pixels, 16 * tx + 8, 16 * ty + 8), changed ? 0x00FF00 : 0x102030))
+                << tx << "," << ty;
+        }
+    }
+    texture->Release();
+}
+
 TEST_F(GLDeviceTest, PixelCentresSitOnWholeScreenCoordinates)
 {
     // Red stripes down the columns of even texels, green along the rows of even texels, filtered linearly.

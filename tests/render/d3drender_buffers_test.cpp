@@ -188,17 +188,37 @@ TEST_F(DrawPathTest, PooledDrawsUseTheirStreamLayouts)
     EXPECT_EQ(m_recording->draws[2].primitiveCount, 10u);
     EXPECT_TRUE(AllDrawsValid());
 
-    // Grass: two streams, two triangles a quad, no constant upload, streams unbound afterwards.
+    // Grass: two streams, four corners and two triangles a quad through the quad index buffer, never more
+    // quads than the shorter stream holds (5 of 24 vertices ask, 4 fit), no constant upload, streams
+    // unbound afterwards.
     m_recording->ClearRecords();
-    const int32_t second = VertexBuffer(24, 16);
-    DrawLightmappedGrass(VertexBuffer(24, 12), second, 16, 4);
+    const int32_t second = VertexBuffer(16, 16);
+    DrawLightmappedGrass(VertexBuffer(24, 12), second, 16, 5);
     ASSERT_EQ(m_recording->draws.size(), 1u);
+    EXPECT_EQ(m_recording->draws[0].kind, DrawCall::IndexedPrimitive);
+    EXPECT_EQ(m_recording->draws[0].primitiveType, D3DPT_TRIANGLELIST);
     EXPECT_EQ(m_recording->draws[0].primitiveCount, 8u);
+    EXPECT_EQ(m_recording->draws[0].numVertices, 16u);
+    EXPECT_EQ(m_recording->draws[0].indices, GetBufferPool()->GetIndexBuffer(GetQuadIndexBufferHandle()));
+    EXPECT_FALSE(m_recording->draws[0].indicesOutsideRange);
     EXPECT_EQ(m_recording->draws[0].streams[1].stride, 16u);
     EXPECT_EQ(m_recording->draws[0].streams[1].buffer, GetDeviceBuffer(second));
     EXPECT_TRUE(m_recording->constantWrites.empty());
     EXPECT_EQ(m_recording->state.streams[0].buffer, nullptr);
     EXPECT_EQ(m_recording->state.streams[1].buffer, nullptr);
+    EXPECT_TRUE(AllDrawsValid());
+
+    // More quads than 16-bit indices reach: a second run from the vertex after the first run's last.
+    m_recording->ClearRecords();
+    const UINT many = kQuadIndexBufferQuads + 2;
+    DrawLightmappedGrass(VertexBuffer(many * 4, 12), VertexBuffer(many * 4, 16), 16, many);
+    ASSERT_EQ(m_recording->draws.size(), 2u);
+    EXPECT_EQ(m_recording->draws[0].baseVertexIndex, 0);
+    EXPECT_EQ(m_recording->draws[0].primitiveCount, 2 * kQuadIndexBufferQuads);
+    EXPECT_EQ(m_recording->draws[1].baseVertexIndex, INT(4 * kQuadIndexBufferQuads));
+    EXPECT_EQ(m_recording->draws[1].primitiveCount, 4u);
+    EXPECT_EQ(m_recording->draws[1].numVertices, 8u);
+    EXPECT_FALSE(m_recording->draws[1].indicesOutsideRange);
     EXPECT_TRUE(AllDrawsValid());
 }
 

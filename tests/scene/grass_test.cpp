@@ -197,14 +197,14 @@ TEST_F(GrassBladeTest, ReleasedAndRebuiltBuffersGiveTheSameBlades)
     EXPECT_EQ(grass.GetVertexStride(), 20);
     const std::vector<float> first = grass.GetPositionCopy();
     const std::vector<float> firstAttributes = grass.GetAttributeCopy();
-    ASSERT_EQ(first.size(), 9u * 18u);
-    ASSERT_EQ(firstAttributes.size(), 9u * 6u * 2u);
+    ASSERT_EQ(first.size(), 9u * 12u);
+    ASSERT_EQ(firstAttributes.size(), 9u * 4u * 2u);
     // Every blade stands upright on its face: feet at z 0, tops at its size (0.5 +- 20 %).
     for (size_t blade = 0; blade < 9; ++blade)
     {
-        EXPECT_EQ(first[blade * 18 + 2], 0.0f);
-        EXPECT_GE(first[blade * 18 + 8], 0.4f - 1e-6f);
-        EXPECT_LE(first[blade * 18 + 8], 0.6f + 1e-6f);
+        EXPECT_EQ(first[blade * 12 + 2], 0.0f);
+        EXPECT_GE(first[blade * 12 + 8], 0.4f - 1e-6f);
+        EXPECT_LE(first[blade * 12 + 8], 0.6f + 1e-6f);
     }
     // Other users of the generator in between change nothing.
     crt::rand();
@@ -228,7 +228,7 @@ TEST_F(GrassBladeTest, SparseFacesGrowClumpsAroundTheirFirstBlade)
     const std::vector<float>& p = grass.GetPositionCopy();
     auto foot = [&](int blade)
     {
-        const float* v = &p[size_t(blade) * 18];
+        const float* v = &p[size_t(blade) * 12];
         return Vector{(v[0] + v[3]) / 2, (v[1] + v[4]) / 2, 0};
     };
     // Blades 1-3 lie within the clump radius (plus the blade's half width) of blade 0's centre; so do 5-7
@@ -251,19 +251,20 @@ TEST_F(GrassBladeTest, ABentBladeSwingsBackUpright)
     // No wind and no push: an upright blade does not move.
     grass.Animate(scene.get());
     EXPECT_EQ(grass.GetPositionCopy(), upright);
-    // Wind along x bends the top (c2, c3 and the second c2) and never the feet or any z.
+    // Wind along x bends the top (c2 and c3) and never the feet or any z.
     scene->GetWindField().SetVector({3.0f, 0.0f, 0.0f});
     grass.Animate(scene.get());
     const std::vector<float>& bent = grass.GetPositionCopy();
-    for (int i : {0, 1, 2, 3, 4, 5, 9, 10, 11, 8, 14, 17})
+    ASSERT_EQ(bent.size(), 12u);
+    for (int i : {0, 1, 2, 3, 4, 5, 8, 11})
         EXPECT_EQ(bent[size_t(i)], upright[size_t(i)]) << i;
-    EXPECT_GT(bent[15], upright[15]);
-    EXPECT_EQ(bent[6], bent[12]);
-    const float lean = bent[15] - upright[15];
+    EXPECT_GT(bent[9], upright[9]);
+    EXPECT_GT(bent[6], upright[6]);
+    const float lean = bent[9] - upright[9];
     // Wind gone: the top swings back toward its foot.
     scene->GetWindField().SetVector({0.0f, 0.0f, 0.0f});
     grass.Animate(scene.get());
-    EXPECT_LT(std::fabs(grass.GetPositionCopy()[15] - upright[15]), lean);
+    EXPECT_LT(std::fabs(grass.GetPositionCopy()[9] - upright[9]), lean);
 }
 
 } // namespace

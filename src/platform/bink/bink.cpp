@@ -4,15 +4,12 @@
 #include "platform/dsound/dsound.h"
 #include "platform/win32/files.h"
 #include "platform/win32/system.h"
+#include "platform/bink/ffmpegapi.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -41,6 +38,13 @@ std::string g_sLastError;
 IDirectSound8* g_pSoundDevice = nullptr;
 bool g_bTracksChosen = false;
 uint32_t g_nTrackCount = 1;
+// FFmpeg's functions, set by the first movie that opens (every decoder is made after that).
+const ffmpegapi::Api* g_pAv = nullptr;
+
+const ffmpegapi::Api& Av()
+{
+    return *g_pAv;
+}
 
 // The platform clock, so a test's manual clock paces the frames.
 uint64_t Now()
@@ -121,13 +125,13 @@ struct BinkDecoder
             sound->Stop();
             sound->Release();
         }
-        sws_freeContext(scaler);
-        swr_free(&resampler);
-        av_frame_free(&frame);
-        av_frame_free(&audioFrame);
-        av_packet_free(&packet);
-        avcodec_free_context(&video);
-        avcodec_free_context(&audio);
+        Av().sws_freeContext(scaler);
+        Av().swr_free(&resampler);
+        Av().av_frame_free(&frame);
+        Av().av_frame_free(&audioFrame);
+        Av().av_packet_free(&packet);
+        Av().avcodec_free_context(&video);
+        Av().avcodec_free_context(&audio);
         CloseFormat();
         if (file)
             std::fclose(file);
@@ -135,51 +139,52 @@ struct BinkDecoder
 
     void CloseFormat()
     {
-        avformat_close_input(&format);
+        Av().avformat_close_input(&format);
         if (io)
         {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            Av().av_freep(&io->buffer);
+            Av().avio_context_free(&io);
         }
     }
 
     bool OpenFormat()
     {
         std::rewind(file);
-        auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+        auto* buffer = static_cast<uint8_t*>(Av().av_malloc(kIoBufferSize));
         if (!buffer)
             return false;
-        io = avio_alloc_context(buffer, kIoBufferSize, 0, file, ReadPacketFromFile, nullptr, SeekInFile);
+        io = Av().avio_alloc_context(buffer, kIoBufferSize, 0, file, ReadPacketFromFile, nullptr, SeekInFile);
         if (!io)
         {
-            av_free(buffer);
+            Av().av_free(buffer);
             return false;
         }
-        format = avformat_alloc_context();
+        format = Av().avformat_alloc_context();
         if (!format)
             return false;
         format->pb = io;
         format->flags |= AVFMT_FLAG_CUSTOM_IO;
-        if (avformat_open_input(&format, nullptr, nullptr, nullptr) < 0)
+        if (Av().avformat_open_input(&format, nullptr, nullptr, nullptr) < 0)
         {
             format = nullptr; // freed by the failed open
             return false;
         }
-        return avformat_find_stream_info(format, nullptr) >= 0;
+        return Av().avformat_find_stream_info(format, nullptr) >= 0;
     }
 
     static AVCodecContext* OpenDecoder(const AVStream* stream)
     {
-        const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        const AVCodec* codec = Av().avcodec_find_decoder(stream->codecpar->codec_id);
         if (!codec)
             return nullptr;
-        AVCodecContext* context = avcodec_alloc_context3(codec);
+        AVCodecContext* context = Av().avcodec_alloc_context3(codec);
         if (!context)
             return nullptr;
         // One thread: decoding stays on the caller's frame and gives the same frames on every run.
         context->thread_count = 1;
-        if (avcodec_parameters_to_context(context, stream->codecpar) < 0 || avcodec_open2(context, codec, nullptr) < 0)
-            avcodec_free_context(&context);
+        if (Av().avcodec_parameters_to_context(context, stream->codecpar) < 0 ||
+            Av().avcodec_open2(context, codec, nullptr) < 0)
+            Av().avcodec_free_context(&context);
         return context;
     }
 
@@ -189,9 +194,9 @@ struct BinkDecoder
         CloseFormat();
         if (!OpenFormat())
             return false;
-        avcodec_flush_buffers(video);
+        Av().avcodec_flush_buffers(video);
         if (audio)
-            avcodec_flush_buffers(audio);
+            Av().avcodec_flush_buffers(audio);
         videoDrained = false;
         demuxEnded = false;
         decodedFrameNum = 0;
@@ -205,11 +210,11 @@ struct BinkDecoder
             return uint32_t(stream->nb_frames);
         // The container does not say: count the video packets once, then start again.
         uint32_t count = 0;
-        while (av_read_frame(format, packet) >= 0)
+        while (Av().av_read_frame(format, packet) >= 0)
         {
             if (packet->stream_index == videoIndex)
                 count++;
-            av_packet_unref(packet);
+            Av().av_packet_unref(packet);
         }
         Rewind();
         return count;
@@ -220,22 +225,25 @@ struct BinkDecoder
         if (!resampler)
         {
             AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-            if (swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, kSoundRate, const_cast<AVChannelLayout*>(&decoded->ch_layout),
-                                    AVSampleFormat(decoded->format), decoded->sample_rate, 0, nullptr) < 0 ||
-                swr_init(resampler) < 0)
+            if (Av().swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, kSoundRate,
+                                         const_cast<AVChannelLayout*>(&decoded->ch_layout),
+                                         AVSampleFormat(decoded->format), decoded->sample_rate, 0,
+                                         nullptr) < 0 ||
+                Av().swr_init(resampler) < 0)
             {
-                swr_free(&resampler);
+                Av().swr_free(&resampler);
                 return;
             }
         }
-        const int capacity = swr_get_out_samples(resampler, decoded->nb_samples);
+        const int capacity = Av().swr_get_out_samples(resampler, decoded->nb_samples);
         if (capacity <= 0)
             return;
         const size_t at = pending.size();
         pending.resize(at + size_t(capacity) * kSoundFrameBytes);
         uint8_t* out = pending.data() + at;
-        const int made = swr_convert(resampler, &out, capacity, const_cast<const uint8_t**>(decoded->extended_data),
-                                     decoded->nb_samples);
+        const int made =
+            Av().swr_convert(resampler, &out, capacity, const_cast<const uint8_t**>(decoded->extended_data),
+                             decoded->nb_samples);
         const size_t bytes = made > 0 ? size_t(made) * kSoundFrameBytes : 0;
         pending.resize(at + bytes);
         decodedSoundBytes += bytes;
@@ -256,12 +264,12 @@ struct BinkDecoder
 
     void DecodeSoundPacket(const AVPacket* soundPacket)
     {
-        if (avcodec_send_packet(audio, soundPacket) < 0)
+        if (Av().avcodec_send_packet(audio, soundPacket) < 0)
             return;
-        while (avcodec_receive_frame(audio, audioFrame) >= 0)
+        while (Av().avcodec_receive_frame(audio, audioFrame) >= 0)
         {
             TakeSound(audioFrame);
-            av_frame_unref(audioFrame);
+            Av().av_frame_unref(audioFrame);
         }
     }
 
@@ -270,18 +278,18 @@ struct BinkDecoder
     {
         for (;;)
         {
-            const int received = avcodec_receive_frame(video, frame);
+            const int received = Av().avcodec_receive_frame(video, frame);
             if (received >= 0)
                 return true;
             if (received != AVERROR(EAGAIN) || videoDrained)
                 return false;
             if (demuxEnded)
             {
-                avcodec_send_packet(video, nullptr);
+                Av().avcodec_send_packet(video, nullptr);
                 videoDrained = true;
                 continue;
             }
-            if (av_read_frame(format, packet) < 0)
+            if (Av().av_read_frame(format, packet) < 0)
             {
                 demuxEnded = true;
                 if (audio)
@@ -289,10 +297,10 @@ struct BinkDecoder
                 continue;
             }
             if (packet->stream_index == videoIndex)
-                avcodec_send_packet(video, packet);
+                Av().avcodec_send_packet(video, packet);
             else if (audio && packet->stream_index == audioIndex)
                 DecodeSoundPacket(packet);
-            av_packet_unref(packet);
+            Av().av_packet_unref(packet);
         }
     }
 
@@ -301,11 +309,11 @@ struct BinkDecoder
     {
         if (demuxEnded)
             return;
-        while (av_read_frame(format, packet) >= 0)
+        while (Av().av_read_frame(format, packet) >= 0)
         {
             if (audio && packet->stream_index == audioIndex)
                 DecodeSoundPacket(packet);
-            av_packet_unref(packet);
+            Av().av_packet_unref(packet);
         }
         demuxEnded = true;
         if (audio)
@@ -407,11 +415,18 @@ HBINK BinkOpen(const char* path, uint32_t flags)
         g_sLastError = "Error opening file.";
         return nullptr;
     }
+    std::string reason;
+    if (!g_pAv && !(g_pAv = ffmpegapi::Get(&reason)))
+    {
+        std::fclose(file);
+        g_sLastError = "No movie decoder: " + reason;
+        return nullptr;
+    }
     auto decoder = std::make_unique<BinkDecoder>();
     decoder->file = file;
-    decoder->packet = av_packet_alloc();
-    decoder->frame = av_frame_alloc();
-    decoder->audioFrame = av_frame_alloc();
+    decoder->packet = Av().av_packet_alloc();
+    decoder->frame = Av().av_frame_alloc();
+    decoder->audioFrame = Av().av_frame_alloc();
     if (!decoder->packet || !decoder->frame || !decoder->audioFrame)
     {
         g_sLastError = "Out of memory.";
@@ -422,7 +437,7 @@ HBINK BinkOpen(const char* path, uint32_t flags)
         g_sLastError = "Not a Bink file.";
         return nullptr;
     }
-    decoder->videoIndex = av_find_best_stream(decoder->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    decoder->videoIndex = Av().av_find_best_stream(decoder->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (decoder->videoIndex < 0)
     {
         g_sLastError = "Not a Bink file.";
@@ -437,7 +452,7 @@ HBINK BinkOpen(const char* path, uint32_t flags)
     }
     if (soundWanted)
     {
-        decoder->audioIndex = av_find_best_stream(decoder->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        decoder->audioIndex = Av().av_find_best_stream(decoder->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         if (decoder->audioIndex >= 0)
             decoder->audio = BinkDecoder::OpenDecoder(decoder->format->streams[decoder->audioIndex]);
     }
@@ -554,8 +569,9 @@ int BinkCopyToBuffer(HBINK bink, void* destination, int32_t pitch, uint32_t dest
     const AVFrame* frame = decoder.frame;
     if (frame->width != width || frame->height != height)
         return -1;
-    decoder.scaler = sws_getCachedContext(decoder.scaler, width, height, AVPixelFormat(frame->format), width, height,
-                                          target, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    decoder.scaler =
+        Av().sws_getCachedContext(decoder.scaler, width, height, AVPixelFormat(frame->format), width, height,
+                                  target, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!decoder.scaler)
         return -1;
     // Converted into our own aligned block, then copied row by row: the destination's pitch and height
@@ -567,7 +583,7 @@ int BinkCopyToBuffer(HBINK bink, void* destination, int32_t pitch, uint32_t dest
     int strides[4] = {decoder.convertedPitch, 0, 0, 0};
     if (decoder.scalerTarget != target)
         decoder.scalerTarget = target;
-    if (sws_scale(decoder.scaler, frame->data, frame->linesize, 0, height, planes, strides) != height)
+    if (Av().sws_scale(decoder.scaler, frame->data, frame->linesize, 0, height, planes, strides) != height)
         return -1;
     const uint32_t rows = std::min<uint32_t>(uint32_t(height), destHeight - y);
     auto* out = static_cast<uint8_t*>(destination);

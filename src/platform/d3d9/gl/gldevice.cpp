@@ -241,6 +241,7 @@ HRESULT GLDevice::Initialise(D3DPRESENT_PARAMETERS* parameters)
     m_hasMirrorClamp = version >= 44 || epoxy_has_gl_extension("GL_ARB_texture_mirror_clamp_to_edge") ||
                        epoxy_has_gl_extension("GL_EXT_texture_mirror_clamp");
     m_hasFloatViewport = version >= 41 || epoxy_has_gl_extension("GL_ARB_viewport_array");
+    m_hasCopyImage = version >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
     GLint value = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
     g_limits.maxTextureSize = UINT(std::min(value, 8192));
@@ -1512,7 +1513,12 @@ HRESULT GLDevice::SetVertexShaderConstantF(UINT startRegister, const float* cons
         return D3DERR_INVALIDCALL;
     if (vector4fCount == 0)
         return D3D_OK;
-    memcpy(m_vsConstF[startRegister], constantData, size_t(vector4fCount) * 4 * sizeof(float));
+    // Registers written again with what they hold already (the lights and the colour registers of every draw
+    // of one model, a palette that did not change) cost no upload.
+    const size_t bytes = size_t(vector4fCount) * 4 * sizeof(float);
+    if (memcmp(m_vsConstF[startRegister], constantData, bytes) == 0)
+        return D3D_OK;
+    memcpy(m_vsConstF[startRegister], constantData, bytes);
     m_vsUpload.MarkWritten(startRegister, vector4fCount);
     Touch(kUVSConst);
     return D3D_OK;
@@ -1564,7 +1570,10 @@ HRESULT GLDevice::SetPixelShaderConstantF(UINT startRegister, const float* const
         return D3DERR_INVALIDCALL;
     if (vector4fCount == 0)
         return D3D_OK;
-    memcpy(m_psConstF[startRegister], constantData, size_t(vector4fCount) * 4 * sizeof(float));
+    const size_t bytes = size_t(vector4fCount) * 4 * sizeof(float);
+    if (memcmp(m_psConstF[startRegister], constantData, bytes) == 0)
+        return D3D_OK;
+    memcpy(m_psConstF[startRegister], constantData, bytes);
     m_psUpload.MarkWritten(startRegister, vector4fCount);
     Touch(kUPSConst);
     return D3D_OK;

@@ -264,6 +264,7 @@ private:
     bool m_hasAnisotropy = false;
     bool m_hasMirrorClamp = false;
     bool m_hasFloatViewport = false; // glViewportIndexedf takes the half-pixel offset
+    bool m_hasCopyImage = false;     // glCopyImageSubData copies between textures without a draw
     int m_defaultPoolObjects = 0;
     bool m_inScene = false;
     BOOL m_softwareVertexProcessing = FALSE;

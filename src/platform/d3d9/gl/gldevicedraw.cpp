@@ -1402,6 +1402,25 @@ bool GLDevice::BlitSurface(GLSurface* source, const RECT& sourceRect, GLSurface*
     const bool depth = sourceInfo.kind == FormatKind::Depth;
     if (depth != dest->IsDepthImage() || dest->Kind() == SurfaceKind::OffscreenPlain)
         return false;
+    // A colour copy of the same size between two 2D textures of one format is a plain copy of texels: no
+    // framebuffer blit, which a software driver runs as a draw with shaders it compiles first.
+    const bool sameSize = sourceRect.right - sourceRect.left == destRect.right - destRect.left &&
+                          sourceRect.bottom - sourceRect.top == destRect.bottom - destRect.top;
+    const auto plainTexture = [](const GLSurface* surface)
+    {
+        return surface->Kind() != SurfaceKind::OffscreenPlain && !surface->GLRenderbuffer() && surface->GLTexture() &&
+               surface->GLTextureTarget() == GL_TEXTURE_2D;
+    };
+    if (m_hasCopyImage && !depth && sameSize && sourceInfo.kind == FormatKind::Color &&
+        source->Desc().Format == dest->Desc().Format && plainTexture(source) && plainTexture(dest))
+    {
+        const auto level = [](const GLSurface* surface)
+        { return surface->Kind() == SurfaceKind::TextureLevel ? GLint(surface->Level()) : 0; };
+        glCopyImageSubData(source->GLTexture(), GL_TEXTURE_2D, level(source), sourceRect.left, sourceRect.top, 0,
+                           dest->GLTexture(), GL_TEXTURE_2D, level(dest), destRect.left, destRect.top, 0,
+                           sourceRect.right - sourceRect.left, sourceRect.bottom - sourceRect.top, 1);
+        return true;
+    }
     GLuint staging = 0;
     m_cache.BindReadFramebuffer(m_readFbo);
     if (source->Kind() == SurfaceKind::OffscreenPlain)

@@ -393,6 +393,9 @@ HRESULT GLTextureCore::LockRect(UINT face, UINT level, D3DLOCKED_RECT* locked, c
     store.bottom = rowBottom;
     store.front = 0;
     store.back = 1;
+    // Only what the lock covered goes back to GL: a small rectangle of a large texture stays small.
+    store.left = compressed ? 0 : UINT(r.left);
+    store.right = compressed ? width : UINT(r.right);
     return D3D_OK;
 }
 
@@ -405,7 +408,7 @@ HRESULT GLTextureCore::UnlockRect(UINT face, UINT level)
         return D3DERR_INVALIDCALL;
     store.locked = false;
     if (!store.readOnly)
-        Upload(face, level, store.top, store.bottom, 0, 1);
+        Upload(face, level, store.top, store.bottom, 0, 1, store.left, store.right);
     return D3D_OK;
 }
 
@@ -457,7 +460,8 @@ HRESULT GLTextureCore::UnlockBox(UINT level)
     return D3D_OK;
 }
 
-void GLTextureCore::Upload(UINT face, UINT level, UINT top, UINT bottom, UINT front, UINT back)
+void GLTextureCore::Upload(UINT face, UINT level, UINT top, UINT bottom, UINT front, UINT back, UINT left,
+                           UINT right)
 {
     if (!m_texture || top >= bottom)
         return;
@@ -482,6 +486,15 @@ void GLTextureCore::Upload(UINT face, UINT level, UINT top, UINT bottom, UINT fr
         const size_t slice = size_t(pitch) * height;
         glTexSubImage3D(target, GLint(level), 0, 0, GLint(front), GLsizei(width), GLsizei(height),
                         GLsizei(back - front), m_info->format, m_info->type, store.cpu.data() + front * slice);
+    }
+    else if (right > left && right <= width && (left > 0 || right < width))
+    {
+        // A column range: the copy's rows are the level's, `width` texels apart.
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(width));
+        glTexSubImage2D(target, GLint(level), GLint(left), GLint(top), GLsizei(right - left), GLsizei(bottom - top),
+                        m_info->format, m_info->type,
+                        store.cpu.data() + size_t(top) * pitch + size_t(left) * m_info->bytesPerTexel);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     }
     else
     {

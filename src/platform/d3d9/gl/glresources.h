@@ -178,10 +178,13 @@ private:
         bool locked = false;
         bool readOnly = false;
         UINT top = 0, bottom = 0, front = 0, back = 0; // locked rows/slices, for the upload
+        UINT left = 0, right = 0;                      // locked columns (whole rows: 0 and the width)
     };
     LevelStore& Store(UINT face, UINT level) { return m_store[face * m_levels + level]; }
     void EnsureCpu(UINT face, UINT level);
-    void Upload(UINT face, UINT level, UINT top, UINT bottom, UINT front, UINT back);
+    // Sends rows top..bottom (block rows when compressed) and slices front..back of the level to GL;
+    // uncompressed 2D levels send only columns left..right of those rows (right 0: the whole width).
+    void Upload(UINT face, UINT level, UINT top, UINT bottom, UINT front, UINT back, UINT left = 0, UINT right = 0);
 
     GLDevice* m_device;
     IDirect3DBaseTexture9* m_owner;
