@@ -68,7 +68,7 @@ TEST_F(MiniGameFlightEndToEnd, AFlightFromTheMarshIsFlownToItsEndAndPlayReturnsT
     Frames(*m_loop, 2);
 
     // The flight stone's trigger launches the flight.
-    Player()->SetPosition(Vector{4.0f, 13.0f, Player()->GetPosition().z}, 1);
+    Player()->SetPosition(Vector{-5.0f, 15.0f, Player()->GetPosition().z}, 1);
     ASSERT_TRUE(FramesUntil([&] { return Campaign()->GetMiniGame() != nullptr; }, 200)) << "the stone's script";
     CMiniGame* mission = Campaign()->GetMiniGame();
     const int32_t index = mission->GetMission();
@@ -118,8 +118,8 @@ TEST_F(MiniGameFlightEndToEnd, AFlightFromTheMarshIsFlownToItsEndAndPlayReturnsT
     ASSERT_TRUE(FramesUntil([&] { return Campaign()->GetActiveArea() != nullptr && Player() != nullptr; }, 400));
     EXPECT_STREQ(Campaign()->GetActiveArea()->GetTag().CStr(), "duskmarsh");
     const Vector at = Player()->GetPosition();
-    EXPECT_NEAR(at.x, 4.0f, 1.0f);
-    EXPECT_NEAR(at.y, 10.0f, 1.0f);
+    EXPECT_NEAR(at.x, -5.0f, 1.0f);
+    EXPECT_NEAR(at.y, 11.5f, 1.0f);
     EXPECT_EQ(g_pAppBase->m_pOptions->GetHighScore(index), score);
 }
 
