@@ -12,6 +12,7 @@
 #include "minigame/minigamehost.h"
 #include "minigame/minigameresult.h"
 #include "render/guicursor.h"
+#include "screens/panelmgspecials.h"
 
 namespace
 {
@@ -117,8 +118,42 @@ public:
             g_pAppBase->UpdateScreenTint();
     }
 
+    void CreateFlightHud() override
+    {
+        if (CGuiPanelManager* gui = Gui())
+            gui->CreateFlightHud();
+    }
+    CPanelMGSpecials* OpenSpecialsHud(const int32_t* specials, int32_t highScore) override
+    {
+        CGuiPanelManager* gui = Gui();
+        auto* hud = gui ? gui->NewPanelAs<CPanelMGSpecials>(kPanelMiniGameSpecials) : nullptr;
+        if (!hud)
+            return nullptr;
+        const int32_t none[CPanelMGSpecials::kSlots] = {-1, -1, -1};
+        hud->SetSpecials(specials ? specials : none);
+        hud->SetHighScore(highScore);
+        return hud;
+    }
+    // The mission keeps the pointer it was given; the GUI may have torn the panel down since.
+    void SetSpecialsScore(CPanelMGSpecials* hud, int32_t score) override
+    {
+        if (IsOpenSpecialsHud(hud))
+            hud->SetScore(score);
+    }
+    void CycleSpecialsHud(CPanelMGSpecials* hud, int32_t step) override
+    {
+        if (IsOpenSpecialsHud(hud))
+            hud->CycleSpecial(step);
+    }
+
 private:
     static CGameOptions* Options() { return g_pAppBase ? g_pAppBase->m_pOptions : nullptr; }
+    static CGuiPanelManager* Gui() { return g_pAppBase ? g_pAppBase->m_pGuiManager : nullptr; }
+    static bool IsOpenSpecialsHud(const CPanelMGSpecials* hud)
+    {
+        CGuiPanelManager* gui = Gui();
+        return hud != nullptr && gui != nullptr && gui->GetPanel(kPanelMiniGameSpecials) == hud;
+    }
 };
 
 CAppMiniGameHost s_MiniGameHost;

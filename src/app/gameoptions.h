@@ -116,6 +116,10 @@ public:
         if (index >= 0 && index < kSpecialCount)
             m_aSpecial[index] = value;
     }
+    int32_t GetMiniGameCollected(int32_t index) const override { return GetUnlocked(index); }
+    int32_t GetMiniGameSpecial(int32_t index) const override { return GetSpecial(index); }
+    void SetMiniGameSpecial(int32_t index, int32_t value) override { SetSpecial(index, value); }
+    void SaveOptions() override { Save(); }
 
     // Volumes 0..100 ("Sound"/"SoundFXVolume", "MusicVolume", "MovieVolume", "VoiceVolume").
     uint32_t m_nEffectsVolume = 80;

@@ -179,6 +179,13 @@ void CApplicationInterface::LaunchMiniGameMission(int32_t mission, const CQorStr
     RequestMiniGameLaunch(mission, first.CStr(), second.CStr(), 0, -1, 0, weapon1, weapon2, weapon3);
 }
 
+void CApplicationInterface::PostMiniGameLaunch(int32_t mission, const CQorString& first, const CQorString& second,
+                                               uint8_t flag, int32_t value, uint8_t fromList, int32_t weapon1,
+                                               int32_t weapon2, int32_t weapon3)
+{
+    RequestMiniGameLaunch(mission, first.CStr(), second.CStr(), flag, value, fromList, weapon1, weapon2, weapon3);
+}
+
 void CApplicationInterface::ReturnToMenus()
 {
     m_App.SetPendingRequest(new CAppRequestReturn());

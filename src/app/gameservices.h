@@ -139,6 +139,9 @@ public:
     void RequestPause(int32_t pause, int32_t showMenu) override;
     void LaunchMiniGameMission(int32_t mission, const CQorString& first, const CQorString& second, int32_t weapon1,
                                int32_t weapon2, int32_t weapon3) override;
+    void PostMiniGameLaunch(int32_t mission, const CQorString& first, const CQorString& second, uint8_t flag,
+                            int32_t value, uint8_t fromList, int32_t weapon1, int32_t weapon2,
+                            int32_t weapon3) override;
     void EndGameWithMovie(const CQorString& movie) override;
     void ReturnToMenus() override;
     void SendMemoryReport() override;

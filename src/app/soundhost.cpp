@@ -96,5 +96,22 @@ void InstallGameSoundHooks()
         if (CCreature* creature = object ? object->AsCreature() : nullptr)
             creature->PlayFaceWeightTrack(lip, bip);
     };
+    hooks.playerGender = [] {
+        CPlayerCreature* player = Player();
+        return player ? int(player->GetGender()) : -1;
+    };
+    // Cutscene speakers are looked up by tag; only a creature moves its face.
+    hooks.findCreatureByTag = [](const CQorString& tag) {
+        if (!g_pAppBase || !g_pAppBase->m_pCampaign)
+            return kInvalidObjectId;
+        const uint32_t id = g_pAppBase->m_pCampaign->GetObjectIdByTag(tag, 0, 0);
+        CGameObject* object = GameObjectServices::FindObject(id);
+        return object && object->AsCreature() ? id : kInvalidObjectId;
+    };
+    hooks.releaseCutsceneWait = [] {
+        if (g_pAppBase && g_pAppBase->m_pCampaign)
+            g_pAppBase->m_pCampaign->SetCutsceneWait(0);
+    };
+    hooks.realFrameTime = [] { return g_pAppBase ? g_pAppBase->m_fFrameTime : 0.0f; };
     InstallSoundHostHooks(hooks);
 }

@@ -15,7 +15,6 @@
 #include "frontend/panelloadingscreen.h"
 #include "frontend/panelmaster.h"
 #include "frontend/panelmenu.h"
-#include "frontend/panelmgspecialselect.h"
 #include "frontend/panelminigame.h"
 #include "frontend/panelmodelview.h"
 #include "frontend/paneloptaudio.h"
@@ -41,7 +40,6 @@ void RegisterFrontEndPanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelMaster, MakePanel<CPanelMaster>);
     factory.RegisterMaker(kPanelModelView, MakePanel<CPanelModelView>);
     factory.RegisterMaker(kPanelMiniGameList, MakePanel<CPanelMinigame>);
-    factory.RegisterMaker(kPanelMiniGameSpecialSelect, MakePanel<CPanelMGSpecialSelect>);
     factory.RegisterMaker(kPanelCharacterSelect, MakePanel<CPanelCharSelect>);
     factory.RegisterMaker(kPanelCharacterSummary, MakePanel<CPanelCharSummary>);
     factory.RegisterMaker(kPanelCharRecord, MakePanel<CPanelCharRecord>);

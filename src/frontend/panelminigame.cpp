@@ -4,7 +4,7 @@
 #include "base/qordebug.h"
 #include "frontend/frontendhost.h"
 #include "frontend/panelmenu.h"
-#include "frontend/panelmgspecialselect.h"
+#include "screens/panelmgspecialselect.h"
 #include "gui/guimanager.h"
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"

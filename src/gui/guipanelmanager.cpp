@@ -370,6 +370,17 @@ CGuiPanel* CGuiPanelManager::OpenScoreBoard(int32_t board)
     return panel;
 }
 
+CGuiPanel* CGuiPanelManager::CreateFlightHud()
+{
+    CGuiPanel* panel = GetPanelFactory().CreateHeldPanel(this, kHolderMinigame, 0);
+    if (panel == nullptr)
+        return nullptr;
+    SetHolder(kHolderMinigame, panel);
+    AddPanel(panel, 0, true);
+    panel->SetActive(true);
+    return panel;
+}
+
 CGuiPanel* CGuiPanelManager::OpenStyleLevelUp(CStyleDescriptor* style)
 {
     CGuiPanel* panel =

@@ -130,6 +130,9 @@ public:
     // Builds the score-board panel of a board (a row of the score-board table), holds it in the score-board
     // slot and adds it modal with its open sound; null when no screen registered its maker.
     CGuiPanel* OpenScoreBoard(int32_t board);
+    // Builds the minigame's flight HUD when a mission starts, holds it in the minigame slot (the ship finds
+    // it there) and adds it, active and not modal; null when no screen registered its maker.
+    CGuiPanel* CreateFlightHud();
     // Builds the style level-up screen for one of the player's styles, holds it in the level-up slot, adds
     // it modal with its open sound and lets it take the GUI input while active.
     CGuiPanel* OpenStyleLevelUp(CStyleDescriptor* style);

@@ -8,6 +8,12 @@
 class CMGEnemyParams;
 class CMGShip;
 
+// Degrees from +y, turning toward -x, as the models face: 180 is added for a direction down the screen.
+float MGHeadingOf(const Vector& direction);
+// Moves a position by dt x speed along a direction, the mission's scroll carried in y as scroll / speed; a
+// speed of 0 leaves the scroll out instead of dividing by it. A y term of exactly 0 becomes `zeroYTerm`.
+void MGAdvanceWithScroll(Vector& position, const Vector& direction, float speed, float dt, float zeroYTerm);
+
 class CMGEnemy : public CMGObject
 {
 public:
@@ -29,6 +35,14 @@ public:
     bool Spawn(int32_t rowIndex, const Vector& position, float speed, float spawnValue, int32_t powerUp);
     // The nearest ship that is not ghosted, or null.
     CMGShip* FindNearestShip() const;
+    // Fires a weapon row from every hook of one kind (0 primary, 1 secondary): hook weapons along their
+    // hooks, the others aimed at the nearest ship.
+    void FireFromHooks(int32_t weaponRow, int32_t weapon);
+    // The unit direction from the enemy's position plus a hook offset to the target, led by the scroll the
+    // shot's flight takes; (1, 0, 0) when the two points meet.
+    Vector AimAt(const CMGObject& target, const Vector& hookOffset, float shotSpeed) const;
+    // Keeps the row's looping sound playing near the camera and following the enemy.
+    void UpdateLoopSound();
     // Friendly enemies (negative tally score) are on the player's team.
     bool IsFriendly() const;
     CMGEnemyParams* GetRow() const { return m_pRow; }
@@ -63,26 +77,32 @@ public:
 };
 
 // A path through anchor points: Catmull-Rom (type 0) or uniform cubic B-spline (type 1); any other type
-// gives a zero curve.
+// gives a zero curve. Points 1..n are the anchors, points 0 and n + 1 extend the first and last segment;
+// knot i is the path time at point i. The storage is fixed (at most 10 anchors), so that a spawn in a
+// running mission allocates nothing.
 class CMGSpline
 {
 public:
-    CMGSpline() = default;
-    ~CMGSpline();
-    CMGSpline(const CMGSpline&) = delete;
-    CMGSpline& operator=(const CMGSpline&) = delete;
+    static constexpr int32_t kMaxAnchors = 10;
+    static constexpr int32_t kMaxPoints = kMaxAnchors + 2;
 
+    // No points, every knot and point 0.
     void Reset();
-    // Room for `count` points and knots; false when the count is not positive.
+    // Room for `count` points and knots (reset); false when the count is not in 1..kMaxPoints.
     bool Allocate(int32_t count);
     // The segment index at a path time: the last knot whose time is below it, one less at the last.
     int32_t FindSegment(float time) const;
+    // The curve at a path time (zero outside the anchors' segments).
     Vector Evaluate(float time) const;
+    // The curve on segment `segment` (from point segment to segment + 1) at t in 0..1.
+    Vector Point(int32_t segment, float t) const;
+    // The segment's length in x and y, summed over 12 steps.
+    float SegmentLength(int32_t segment) const;
 
     int32_t m_nType = 0;
     int32_t m_nPointCount = 0;
-    float* m_pKnots = nullptr;
-    Vector* m_pPoints = nullptr;
+    float m_afKnots[kMaxPoints] = {};
+    Vector m_avPoints[kMaxPoints];
 };
 
 class CMGWaypointEnemy : public CMGEnemy
@@ -124,6 +144,8 @@ public:
     using CMGEnemy::Spawn;
     virtual bool Spawn(int32_t rowIndex, const Vector& position, const Vector& stationPoint, float speed,
                        int32_t powerUp);
+    // Heads for the station point from one radius behind the position.
+    void StartApproach(const Vector& position, const Vector& stationPoint);
 
     Vector m_vStationPoint;
     int32_t m_nPhase = 0;
@@ -146,6 +168,10 @@ public:
     using CMGEndBoss::Spawn;
     bool Spawn(int32_t rowIndex, const Vector& position, const Vector& stationPoint, float speed,
                int32_t powerUp) override;
+    // A ball that is alive and fully out on its orbit.
+    static bool IsReadyBall(const CMGSpiritBall* ball);
+    // Brings back the first ball that is not alive; false when every ball lives.
+    bool RespawnFirstBall();
 
     CMGSpiritBall* m_apBalls[kBallCount] = {};
     float m_fTargetSpinRate = 50.0f;

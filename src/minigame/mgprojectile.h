@@ -28,7 +28,9 @@ public:
     // values, its scale and its fire sound. False when the model cannot be made.
     bool Init(CMGWeaponParams* row, const Vector& position, int32_t team, int32_t tag);
     // The frame time of a player-team projectile while slow motion runs is scaled back to real time.
-    float ScaleFrameTime(float dt) const;
+    float ScaleFrameTime(float dt) const { return PlayerTime(m_nTeam, dt); }
+    // The same rule for any object of a team (the explosion is no projectile but keeps it too).
+    static float PlayerTime(int32_t team, float dt);
 
     CMGObject* GetOwner() const { return m_pOwner; }
     CMGWeaponParams* GetWeaponRow() const { return m_pWeaponRow; }
@@ -40,6 +42,11 @@ public:
     uint8_t m_bScrollRelative = 0;
     int32_t m_nOwnerHook = 0;
     CMGWeaponParams* m_pWeaponRow = nullptr;
+
+protected:
+    // A projectile ends itself by the hit that destroys anything.
+    void DestroySelf() { TakeDamage(MG_KILL_DAMAGE); }
+    void MoveModelTo(const Vector& position);
 };
 
 // AIR_TO_AIR, SPREAD and A2A_WEAPHOOK shots: straight flight until they leave the view or hit.

@@ -8,6 +8,8 @@
 #include "minigame/mgobject.h"
 
 struct CMGInputRecord;
+class CMiniGame;
+class CMGProjectile;
 class CMGTrackingDrone;
 class CResGFF;
 struct CResStruct;
@@ -17,6 +19,20 @@ struct CMGDamageBark
 {
     int32_t m_nDamagePercent = 0;
     uint32_t m_nText = 0xFFFFFFFFu;
+};
+
+// What the ship tells the flight HUD, which the GUI manager holds in its minigame slot while a mission runs:
+// the chi and health bars every frame, the reserve ships after each respawn, and a blink when a special
+// cannot be paid for.
+class IMGFlightHud
+{
+public:
+    virtual void SetBars(int32_t chi, int32_t health) = 0;
+    virtual void SetShipMode(int32_t count) = 0;
+    virtual void Blink(int32_t flag) = 0;
+
+protected:
+    ~IMGFlightHud() = default;
 };
 
 class CMGShip : public CMGObject
@@ -57,7 +73,17 @@ public:
     void UpdateHud();
     void UpdateDeathFall(float dt);
     void ShowReticle(bool show);
+    // Back to the values a mission starts with: timers, bank, ghost, and the fly-out of an ending.
     void Reset();
+    // armor and max armor from the hit points and the damage taken.
+    void RefreshArmor();
+
+    // Of the barks whose percent lies in (oldPercent, newPercent], one of those with the highest percent,
+    // drawn with the run-time generator when there are several; null when none was crossed.
+    static const CMGDamageBark* PickDamageBark(const EngineArray<CMGDamageBark>& barks, int64_t oldPercent,
+                                               int64_t newPercent);
+    // The flight HUD of the running mission, or null.
+    static IMGFlightHud* GetFlightHud();
 
     int32_t GetScore() const { return m_nScore; }
     int32_t GetDeaths() const { return m_nDeaths; }
@@ -119,6 +145,16 @@ public:
     int32_t m_nSpecialCount = 0;
     int32_t m_nChi = kStartChi;
     int32_t m_nLives = 1;
+    // What an ending mission moves the ship up the screen by this frame; grows every frame of the ending.
+    // It belongs to the ship, so each mission's fly-out starts from the first step again.
+    float m_fFlyOutStep = 1.0f;
+
+protected:
+    // The flight of states 2 and 4: fly-out, bank, reticle, invulnerability, flash and ghost.
+    void UpdateFlight(CMiniGame& mission, float dt);
+    void UpdateGhost(float dt);
+    // Shows the bark of the percents this hit crossed, and its voice; `leftNoHealth` lengthens the end.
+    void ShowDamageBark(CMiniGame& mission, int32_t hit, bool leftNoHealth);
 };
 
 class CMGPlayerShip : public CMGShip
@@ -133,4 +169,12 @@ public:
     void FireSecondary() override;
     void FireSpecial() override;
     void GetReticlePoint(Vector* out) override;
+
+private:
+    // A shot of the weapon row from the ship's position on the player's team, owned by the ship; null when
+    // none was made.
+    CMGProjectile* FireShot(int32_t weapon, const Vector& direction, bool scrollRelative);
+    // The drone when it still flies for this ship; a drone whose slot has gone (shot down, out of view, or
+    // taken by another) is forgotten.
+    CMGTrackingDrone* LiveDrone();
 };

@@ -1,12 +1,22 @@
-// CMGTimeLine: a mission's course as timed events read from its timeline text (scroll speed, camera and
-// flight heights, enemies, power-ups, messages, music, end of level), fired one per frame in file order
-// as the mission's clock passes their times.
+// CMGTimeLine: the timed script of one minigame mission.
+//
+// A mission's course is a text of timed events: scroll speed and height changes, enemy and power-up
+// releases at anchor points of the view, pop-up messages, boss music and the end of the level. The text
+// is parsed once when the mission loads; every frame Run advances the mission clock and fires at most one
+// event whose time has come, in file order. The mission counts the timeline as exhausted once every
+// parsed event has fired.
 #pragma once
 
 #include "base/vectormath.h"
 
+#include <cstddef>
 #include <cstdint>
 
+class CMiniGame;
+class CPanelAreaTransition;
+class CResRef;
+
+// One parsed line of the timeline. A slot that holds no event reads as already fired.
 class CMGTimeLineEvent
 {
 public:
@@ -22,6 +32,7 @@ public:
     float m_fTime = 0.0f;
     int32_t m_nPowerUp = 0;
     char m_szKeyword[kKeywordSize] = {};
+    // The enemy name of "se" events, the display mode of "popup" events.
     char m_szName[kNameSize] = {};
     int32_t m_aAnchors[kMaxAnchors] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     float m_afValues[kValueCount] = {};
@@ -31,7 +42,14 @@ class CMGTimeLine
 {
 public:
     static constexpr int32_t kMaxEvents = 400;
-    // Anchor codes of the view.
+    // A line is at most this many characters; longer ones are refused whole.
+    static constexpr int32_t kMaxLineLength = 255;
+    static constexpr int32_t kMaxTokens = 30;
+    // What a KAMIKAZE event hands to the spawn: seconds it stays on its target and its approach value.
+    static constexpr float kKamikazeLingerTime = 2.0f;
+    static constexpr float kKamikazeApproachValue = 10.0f;
+
+    // Anchor codes of the view: the sides at a quarter, a half and three quarters, and the inner grid.
     enum EAnchor : int32_t
     {
         kAnchorTL = 0,
@@ -59,22 +77,58 @@ public:
 
     CMGTimeLine();
 
+    // Empties the timeline: clock, cursor and count 0, every slot unused.
     void Init();
-    void Run(float dt);
-    // The code of an anchor keyword (without regard to case), -1 for an unknown one.
-    static int32_t ParseAnchor(const char* keyword);
-    // The power-up kind of a keyword (without regard to case), 0 for an unknown one.
-    static int32_t ParsePowerUp(const char* keyword);
-    // Points on the flight plane inside the view.
-    void GetAnchorPoint(Vector* out, int32_t anchor, float margin) const;
-    void GetTopEdgePoint(Vector* out, float fraction, float margin) const;
-    // Every parsed event has fired.
-    bool IsExhausted() const { return m_nCursor >= m_nCount; }
-    // Runs one event's action.
-    void FireEvent(CMGTimeLineEvent& event);
 
+    // Parses a timeline text of `size` bytes into the events (after what is already there is dropped by
+    // Init, which the caller runs). Returns the number of events. Reading stops at an unknown keyword (the
+    // events before it stay) and at the 400th event.
+    int32_t ReadEvents(const char* text, size_t size);
+    // Reads the timeline text resource (type 10) of that name; a missing one leaves the timeline as it is,
+    // with a warning.
+    void ReadResource(const CResRef& name);
+
+    // Advances the clock by `dt` and fires the next event when its time has come.
+    void Run(float dt);
+
+    // True when every parsed event has fired (an empty timeline is exhausted from the start).
+    bool IsExhausted() const { return m_nCursor >= m_nCount; }
+
+    // A point on the flight plane inside the view (see the anchor codes), the sides pulled in by `margin`.
+    void GetAnchorPoint(Vector* out, int32_t anchor, float margin) const;
+    // A point on the top side of the view, `fraction` of the way from the left side to the right.
+    void GetTopEdgePoint(Vector* out, float fraction, float margin) const;
+
+    // Anchor keyword to code (any case); -1 for an unknown keyword.
+    static int32_t ParseAnchor(const char* keyword);
+    // Power-up keyword to kind (any case); 0 for an unknown keyword.
+    static int32_t ParsePowerUp(const char* keyword);
+
+    int32_t GetCount() const { return m_nCount; }
+    int32_t GetCursor() const { return m_nCursor; }
+    float GetTime() const { return m_fTime; }
+    const CMGTimeLineEvent& GetEvent(int32_t index) const { return m_aEvents[index]; }
+
+    // Member order follows the timeline's description.
     float m_fTime = 0.0f;
     int32_t m_nCursor = 0;
     int32_t m_nCount = 0;
     CMGTimeLineEvent m_aEvents[kMaxEvents];
+
+    // Carries out a fired event's action in the current mission.
+    void FireEvent(CMGTimeLineEvent& event);
+
+    // Opens the area-transition banner on a string reference for `seconds` at `alpha`, its height fitted
+    // to the text; null when the GUI has no such panel.
+    static CPanelAreaTransition* ShowBanner(int32_t strRef, float seconds, float alpha);
+    // Plays the voice-over whose cue is the number the talk table's first file keeps with the string; the
+    // table's gender is the caller's again afterwards.
+    static void PlayStrRefVoiceOver(int32_t strRef);
+
+private:
+    void FirePopup(CMiniGame& game, const CMGTimeLineEvent& event);
+    void FireSpawn(CMiniGame& game, const CMGTimeLineEvent& event);
+
+    // Fills `event` from one line's tokens; false for an unknown keyword.
+    static bool ParseLine(CMGTimeLineEvent& event, char* const* tokens, int32_t count);
 };

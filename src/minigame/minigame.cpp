@@ -524,7 +524,11 @@ void CMiniGame::Finish()
     if (m_bQuitRequested)
         host.PostQuitRequest(m_Result, background, hint);
     else
-        host.PostReturnRequest(m_Result, m_sReturnPath.CStr(), background, hint);
+    {
+        // The game that launched the mission is reloaded from the folder the launch saved it in.
+        const CQorString& path = m_sReturnFolder.IsEmpty() ? m_sReturnPath : m_sReturnFolder;
+        host.PostReturnRequest(m_Result, path.CStr(), background, hint);
+    }
 }
 
 void CMiniGame::Retry()
@@ -624,7 +628,7 @@ bool CMiniGame::GetViewPlanes(Plane planes[4]) const
     const float t = std::tan(fov * kMGPi / 360.0f);
     const float a = kMGDefaultAspect;
     // Outward normals in camera space (looking along -z, y up), left, right, top, bottom.
-    const Vector local[4] = {{-1.0f, 0.0f, -t * a}, {1.0f, 0.0f, -t * a}, {0.0f, 1.0f, -t}, {0.0f, -1.0f, -t}};
+    const Vector local[4] = {{-1.0f, 0.0f, t * a}, {1.0f, 0.0f, t * a}, {0.0f, 1.0f, t}, {0.0f, -1.0f, t}};
     const Vector position = m_pCamera->GetPosition();
     const Quaternion& orientation = m_pCamera->GetOrientation();
     for (int i = 0; i < 4; ++i)

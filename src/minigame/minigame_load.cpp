@@ -366,6 +366,13 @@ bool CMiniGame::LoadLayoutInfo(const CResRef& layoutName, CLayout& layout)
     return true;
 }
 
-void CMiniGame::ReadTimeLine(const CResRef& /*name*/) {}
+void CMiniGame::ReadTimeLine(const CResRef& name)
+{
+    m_TimeLine.ReadResource(name);
+}
 
-void CMiniGame::ReadTimeLineEvents(const char* /*text*/, int32_t /*size*/) {}
+void CMiniGame::ReadTimeLineEvents(const char* text, int32_t size)
+{
+    if (text != nullptr && size > 0)
+        m_TimeLine.ReadEvents(text, size_t(size));
+}

@@ -170,6 +170,13 @@ public:
                                        int32_t /*weapon1*/, int32_t /*weapon2*/, int32_t /*weapon3*/)
     {
     }
+    // Posts a minigame launch as the special-weapon select hands it over: the mission, the two places play
+    // returns to, the flag and value passed through, whether the minigame list chose it, the three weapons.
+    virtual void PostMiniGameLaunch(int32_t /*mission*/, const CQorString& /*first*/, const CQorString& /*second*/,
+                                    uint8_t /*flag*/, int32_t /*value*/, uint8_t /*fromList*/, int32_t /*weapon1*/,
+                                    int32_t /*weapon2*/, int32_t /*weapon3*/)
+    {
+    }
     // The game ends: the movie plays behind the loading screen and the program returns to the menus.
     virtual void EndGameWithMovie(const CQorString& /*movie*/) {}
     // Ends the running game at the end of the frame and returns to the menus (a pending request of kind 1).

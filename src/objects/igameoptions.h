@@ -37,4 +37,11 @@ public:
     // The minimap's size (0 hidden, 1 small, 2 large), kept across areas and written with the settings.
     virtual int32_t GetMiniMapMode() const { return 1; }
     virtual void SetMiniMapMode(int32_t /*mode*/) {}
+    // The minigame specials: the collected ones (index 0..9, -1 past the last) and the three last chosen
+    // for a mission (-1 empty), which the special-weapon select starts with and stores.
+    virtual int32_t GetMiniGameCollected(int32_t /*index*/) const { return -1; }
+    virtual int32_t GetMiniGameSpecial(int32_t /*index*/) const { return -1; }
+    virtual void SetMiniGameSpecial(int32_t /*index*/, int32_t /*value*/) {}
+    // Writes the settings file.
+    virtual void SaveOptions() {}
 };

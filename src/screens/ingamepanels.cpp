@@ -25,7 +25,11 @@
 #include "screens/panelhint.h"
 #include "screens/panelimprovweapon.h"
 #include "screens/panelingametabs.h"
+#include "screens/panelflighthud.h"
 #include "screens/panelmaplegend.h"
+#include "screens/panelmgdeath.h"
+#include "screens/panelmgspecials.h"
+#include "screens/panelmgspecialselect.h"
 #include "screens/panelpcstylemap.h"
 #include "screens/panelpcstyles.h"
 #include "screens/panelplayerstatus.h"
@@ -96,6 +100,11 @@ void RegisterInGamePanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelHenchmen, MakePanel<CPanelHenchmen>);
     factory.RegisterMaker(kPanelHenchMode, MakePanel<CPanelHenchMode>);
     factory.RegisterMaker(CPanelFocusStat::kPanelType, MakePanel<CPanelFocusStat>);
+    factory.RegisterMaker(kPanelMiniGameSpecials, MakePanel<CPanelMGSpecials>);
+    factory.RegisterMaker(kPanelMiniGameSpecialSelect, MakePanel<CPanelMGSpecialSelect>);
+    factory.RegisterMaker(kPanelMiniGameDeath, MakePanel<CPanelMGDeath>);
+    factory.RegisterHeldMaker(CGuiPanelManager::kHolderMinigame,
+                              [](CGuiManager* manager, intptr_t) -> CGuiPanel* { return new CPanelFlightHud(manager); });
     factory.RegisterHeldMaker(CGuiPanelManager::kHolderStyleLevelUp, [](CGuiManager* manager, intptr_t style) -> CGuiPanel* {
         return new CPanelStyleLevelUp(manager, reinterpret_cast<CStyleDescriptor*>(style));
     });

@@ -9,7 +9,7 @@
 #include "combat/rules.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
-#include "frontend/panelmgspecialselect.h"
+#include "screens/panelmgspecialselect.h"
 #include "gui/guipanelmanager.h"
 #include "gui/panelchapnarration.h"
 #include "gui/panelconfirmation.h"

@@ -1,6 +1,7 @@
 #include "sound/qorsound.h"
 
 #include "base/2da.h"
+#include "base/lipfile.h"
 #include "base/qordebug.h"
 #include "base/settingsserializer.h"
 #include "platform/crt/crt.h"
@@ -136,8 +137,6 @@ void CQorSound::ActivateFixedBanks()
 
 void CQorSound::ClearEverything()
 {
-    // The named cue lets go of its bank before the banks go.
-    m_pNamedCue.reset();
     if (!m_nMusicLock && m_nCurrentTrack != 0)
     {
         m_nMusicMode = 1;
@@ -166,7 +165,9 @@ void CQorSound::ClearEverything()
     std::vector<CCueInstance*> freed;
     FreeMusicRecord(&freed);
     m_pMusicCue->Reset();
+    m_pCutsceneCue->FreeLips();
     m_pCutsceneCue->Reset();
+    m_bLipTimer = 0;
     for (auto& bank : m_aSoundBanks)
         bank->Deactivate(&freed);
     // Records of pooled one-shots were kept alive by the list; they go now that their banks are empty.
@@ -667,6 +668,7 @@ void CQorSound::UpdateListener(const CSoundListenerPose& pose, bool inConversati
 void CQorSound::Update(const CSoundListenerPose* listener, int)
 {
     ++g_nFrame;
+    ++m_nUpdateCount;
     if (!WindowActive())
     {
         if (m_nPauseCount == 0 && g_nFocusStage == 0 && m_bOn)
@@ -887,7 +889,26 @@ void CQorSound::ProcessSoundEvents()
             continue;
         if (kind == -1 && instance->bDelayed)
             continue;
-        if (kind == -1)
+        if (kind != -1)
+        {
+            // A marker: the first time it starts the cue's face timing, later ones take the next entry.
+            for (int32_t i = 0; i < m_aActiveCues.GetCount(); ++i)
+            {
+                CSoundCue* cue = m_aActiveCues[i];
+                if (cue && cue->m_pInstance == instance && cue->m_pBank == bank)
+                {
+                    if (cue->m_nLipIndex == -1)
+                        StartLipTiming(cue);
+                    else
+                    {
+                        cue->PickCutsceneLip();
+                        cue->StartLipSync();
+                    }
+                    break;
+                }
+            }
+        }
+        else
         {
             for (int32_t i = 0; i < m_aActiveCues.GetCount(); ++i)
             {
@@ -896,6 +917,10 @@ void CQorSound::ProcessSoundEvents()
                 {
                     if (cue->m_pBankHandle)
                         ReleaseSoundBank(&cue->m_pBankHandle);
+                    // The line's face tracks end with its voice.
+                    cue->FreeLips();
+                    if (cue == m_pCutsceneCue.get())
+                        m_bLipTimer = 0;
                     m_aActiveCues[i] = nullptr;
                     cue->Reset();
                     break;
@@ -933,6 +958,7 @@ void CQorSound::ProcessSoundEvents()
         m_nLastDelayedCheck = now;
         ServiceDelayed();
     }
+    StepLipTimer();
 }
 
 bool CQorSound::IsReplayingHeld() const

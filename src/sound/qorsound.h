@@ -76,6 +76,14 @@ struct SoundHostHooks
     bool (*isCreature)(uint32_t objectId) = nullptr;
     // The creature plays a line's face track (one of the two is given).
     void (*playFaceTrack)(uint32_t objectId, const CLipFile* lip, const CBipFile* bip) = nullptr;
+    // The player creature's gender (0 male, 1 female); -1 without a player.
+    int (*playerGender)() = nullptr;
+    // The id of the creature with that tag in the active area; the invalid id when none.
+    uint32_t (*findCreatureByTag)(const CQorString& tag) = nullptr;
+    // A cutscene that waits for its speech to start may go on.
+    void (*releaseCutsceneWait)() = nullptr;
+    // Seconds of the application's last real frame (the cutscene face tracks are timed by it).
+    float (*realFrameTime)() = nullptr;
 };
 void InstallSoundHostHooks(const SoundHostHooks& hooks);
 const SoundHostHooks& GetSoundHostHooks();
@@ -143,8 +151,8 @@ public:
     // ---- Cues without a source and at a position (qorsound_cuesheet.cpp)
     int PlayCue(CSoundCue* cue, const char* name, int variation, int music, int extra);
     int PlayOneShotCueByName(const char* name, int variation);
-    // Plays the cue of the cue list's entry of that name in place of the one an earlier call started (scripts
-    // call it); nothing for a name the list lacks.
+    // Plays a cutscene's speech, the cue of the cue list's entry of that name, in place of the speech an
+    // earlier call started (cutscene scripts call it); nothing for a name the list lacks.
     void PlayNamedCue(const char* name);
     int PlayCueAtPosition(CSoundCue* cue, const char* name, float x, float y, float z, int variation);
     void PlayOneShotCueAt(const char* name, float x, float y, float z, int variation);
@@ -159,9 +167,11 @@ public:
     // ---- Voice-over and sound-set pairs (qorsound_voice.cpp, qorsound_soundset.cpp)
     int LoadSoundBank(const CQorString& name, CSoundBankHandle** handle);
     void ReleaseSoundBank(CSoundBankHandle** handle);
-    // Plays the cue of that name from a voice-over pair into `cue`, without a position. 0 when it plays,
-    // 300 when the pair has no such cue, 1 for any other failure.
-    int32_t PlayCueFromBank(CSoundBankHandle* handle, CSoundCue* cue, const char* name);
+    // Plays a spoken line of a voice-over pair into `cue`, without a position: the pair's cue named by the
+    // bank's name followed by `line` (a female player's own recording, that name with "f", when the bank
+    // holds it). The bank's result (1) when it plays, 0 otherwise. The cue holds a reference of the pair
+    // until its voice ends.
+    int32_t PlayCueFromBank(CSoundBankHandle* handle, CSoundCue* cue, const char* line);
     // Loads a line's face track: a "bip" table, else a "lip" text of the name (for a female player the
     // name with "f" appended first, unless `noFemaleVariant`). 1 with the loaded track in its output.
     int32_t LoadLipTrack(const CQorString& name, int32_t noFemaleVariant, std::unique_ptr<CLipFile>* lip,
@@ -173,8 +183,15 @@ public:
     // One spoken line of a cutscene's speech: whose face moves, with which track, from when.
     struct CCutsceneLip
     {
+        CCutsceneLip();
+        ~CCutsceneLip();
+        CCutsceneLip(CCutsceneLip&&) noexcept;
+        CCutsceneLip& operator=(CCutsceneLip&&) noexcept;
         CQorString m_sSpeakerTag;
         int32_t m_nLip = 0;
+        // The track, loaded when the speech starts and handed to the cutscene cue when its time comes.
+        std::unique_ptr<CBipFile> m_pBipTrack;
+        std::unique_ptr<CLipFile> m_pLipTrack;
         // The speaker takes no female variant of the track.
         int32_t m_bAlien = 0;
         // Seconds after the speech starts.
@@ -190,6 +207,21 @@ public:
     // reading, keeping what was read. Called as an area loads.
     void LoadCutsceneLips(const CQorString& area);
     const std::vector<CCutsceneLips>& GetCutsceneLips() const { return m_aCutsceneLips; }
+    // Plays a cutscene's speech: the cue of the cutscene's name on the cutscene cue, after selecting the
+    // cutscene's face tracks (named by their lip number, six digits). Called by the cutscene layer.
+    void PlayCutsceneSpeech(const CQorString& name);
+    // The selected cutscene, null when none.
+    const CCutsceneLips* GetSelectedCutscene() const;
+    // The entry at `index` of the selected cutscene: its tracks pass to the caller and the speaker tag is
+    // copied. Outputs null and the tag unchanged when no cutscene is selected or the index is outside it.
+    void GetCutsceneLip(int32_t index, std::unique_ptr<CLipFile>* lip, std::unique_ptr<CBipFile>* bip,
+                        CQorString* speakerTag);
+    CSoundCue* GetCutsceneCue() { return m_pCutsceneCue.get(); }
+    bool IsLipTimerOn() const { return m_bLipTimer != 0; }
+    float GetLipTimer() const { return m_fLipTimer; }
+    // A cue played without a source starts: a waiting cutscene goes on and the face tracks are timed
+    // from now.
+    void StartLipTiming(CSoundCue* cue);
     int IsSoundOn(int) const { return IsOn() ? 1 : 0; }
 
     // ---- Volumes, 0 to 1 (the options' percentages x 0.01); values outside are clamped.
@@ -344,6 +376,9 @@ private:
     CSB* MusicBank();
     void FocusStep(bool entering);
     void ApplyCategoryVolume(const char* name, float gain, bool firstOnly, bool allBanks);
+    // Hands the cutscene cue the entries whose time has come (every event pass while the timer runs; the
+    // timer itself moves on once a frame).
+    void StepLipTimer();
 
     int32_t m_bOn = 0;
     CSoundSource* m_apVoices[kVoiceSlots] = {};
@@ -387,8 +422,6 @@ private:
     int m_nMusicPauseCount = 0;
     int m_nMusicVariation = -1;
     std::vector<std::unique_ptr<CCueEntry>> m_aCues;
-    // The cue PlayNamedCue plays (made on first use).
-    std::unique_ptr<CSoundCue> m_pNamedCue;
     std::vector<std::unique_ptr<CSB>> m_aSoundBanks;
     std::vector<std::unique_ptr<CWaveBank>> m_aWaveBanks;
     std::unique_ptr<CWaveBank> m_pBlankWaveBank;
@@ -414,6 +447,14 @@ private:
     std::unique_ptr<CSoundCue> m_pMusicCue;
     std::unique_ptr<CSoundCue> m_pCutsceneCue;
     std::vector<CCutsceneLips> m_aCutsceneLips;
+    // Index into the table, -1 for none (a new area's table drops the selection with the old table).
+    int32_t m_nSelectedCutscene = -1;
+    int32_t m_bLipTimer = 0;
+    float m_fLipTimer = 0.0f;
+    // The update count when the timer last moved: the event pass runs before every play as well, and a
+    // frame with many sounds would otherwise run the face tracks ahead of the speech.
+    uint32_t m_nLipTimerFrame = 0;
+    uint32_t m_nUpdateCount = 0;
     int32_t m_nOldVoice = -1;
     int32_t m_nBridgeVoice = -1;
     const CCueTransition* m_pTransition = nullptr;

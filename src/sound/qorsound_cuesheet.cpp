@@ -251,12 +251,10 @@ CCueEntry* CQorSound::FindCueEntry(const char* name) const
 
 void CQorSound::PlayNamedCue(const char* name)
 {
+    // A cutscene's speech: it takes the place of the speech that plays, with the cutscene's face tracks.
     if (!name || !m_bOn || !FindCueEntry(name))
         return;
-    if (!m_pNamedCue)
-        m_pNamedCue = std::make_unique<CSoundCue>();
-    m_pNamedCue->Release();
-    PlayCue(m_pNamedCue.get(), name, -1, 0, 0);
+    PlayCutsceneSpeech(CQorString(name));
 }
 
 int CQorSound::PlayCue(CSoundCue* cue, const char* name, int variation, int music, int)
@@ -292,6 +290,7 @@ int CQorSound::PlayCue(CSoundCue* cue, const char* name, int variation, int musi
     }
     RegisterCue(cue);
     SOUNDAPI_Watch(instance->nVoice, -1, instance, bank);
+    StartLipTiming(cue);
     cue->m_bPlaying = 1;
     return result;
 }

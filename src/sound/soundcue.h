@@ -77,6 +77,9 @@ public:
     void StartLipSync();
     // Drops both pairs of face tracks.
     void FreeLips();
+    // Takes the selected cutscene's entry at the lip index: its track replaces the one in use and its
+    // speaker (the creature of that tag in the active area) becomes the owner.
+    void PickCutsceneLip();
     const CLipFile* GetLipTrack() const { return m_pLipTrack.get(); }
     const CBipFile* GetBipTrack() const { return m_pBipTrack.get(); }
 

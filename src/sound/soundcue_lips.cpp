@@ -77,3 +77,18 @@ void CSoundCue::FreeLips()
     m_pPreloadedBip.reset();
     m_bPreloaded = 0;
 }
+
+void CSoundCue::PickCutsceneLip()
+{
+    m_pLipTrack.reset();
+    m_pBipTrack.reset();
+    if (g_pSound == nullptr)
+        return;
+    CQorString tag;
+    g_pSound->GetCutsceneLip(m_nLipIndex, &m_pLipTrack, &m_pBipTrack, &tag);
+    const SoundHostHooks& hooks = GetSoundHostHooks();
+    if ((m_pLipTrack || m_pBipTrack) && hooks.findCreatureByTag)
+        m_nOwnerId = hooks.findCreatureByTag(tag);
+    else
+        m_nOwnerId = kInvalidObjectId;
+}

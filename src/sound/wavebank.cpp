@@ -10,6 +10,7 @@
 #include "sound/soundapi.h"
 #include "sound/soundbank.h"
 
+#include <cctype>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -499,9 +500,13 @@ CSoundBankHandle::~CSoundBankHandle()
 
 int CSoundBankHandle::Load(const CQorString& name)
 {
-    // The folder is named by the first three letters; a name that could leave it is refused.
-    if (name.GetLength() < 3 || !IsSafeSoundName(name.CStr()))
+    // The folder is named by the first three letters and the files by the whole name, which comes from
+    // dialogs and saved games: only 3 to 16 resource-name characters (letters, digits, '_', '-').
+    if (name.GetLength() < 3 || name.GetLength() > 16 || !IsSafeSoundName(name.CStr()))
         return 0;
+    for (const char* c = name.CStr(); *c; ++c)
+        if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '_' && *c != '-')
+            return 0;
     CQorString prefix;
     prefix.Format("vo\\%.3s\\", name.CStr());
     return LoadPair(*this, name, prefix, 1);

@@ -44,7 +44,8 @@ int32_t CArea::FindListenerSoundEnvironment(const Vector& point) const
     for (int32_t i = 0; i < pBlueprint->GetNumberEnvironmentTriggers(); ++i)
     {
         const CEnvironmentTrigger* trigger = pBlueprint->GetSoundEnvironmentTrigger(i);
-        if (trigger->m_Polygon.ContainsPoint(point))
+        // A trigger of environment 0 (the area's own) gives way to a real environment it overlaps.
+        if (trigger->m_nIndex != 0 && trigger->m_Polygon.ContainsPoint(point))
             return trigger->m_nIndex;
     }
     return 0;

@@ -21,7 +21,7 @@
 #include "app/savegamearchive.h"
 #include "gui/guihost.h"
 #include "frontend/panelmenu.h"
-#include "frontend/panelmgspecialselect.h"
+#include "screens/panelmgspecialselect.h"
 #include "frontend/panelminigame.h"
 #include "frontend/panelloadingscreen.h"
 #include "frontend/frontendhost.h"
@@ -448,10 +448,10 @@ TEST_F(FrontEndEndToEnd, AMinigameLaunchShowsTheLoadingScreenBeforeItsRequest)
     EXPECT_EQ(request->m_nMiniGameHint, loading->m_nHint);
 }
 
-// With the first three carried slots of the options taken, Select on the minigame list asks for the weapons
-// first: the choice panel lists the unlocked weapons, a click chooses one, and Start launches the mission
-// with it behind the loading screen.
-TEST_F(FrontEndEndToEnd, AMinigameWithEveryCarriedSlotTakenStartsWithTheWeaponChosenByAClick)
+// With the first three carried slots of the options taken, Select on the minigame list asks for the specials
+// first: the special-weapon select lists the collected ones, a click picks one in the list, activating it moves
+// it into the first slot, and Start launches the mission with it behind the loading screen and remembers it.
+TEST_F(FrontEndEndToEnd, AMinigameWithEveryCarriedSlotTakenStartsWithTheSpecialChosenByAClick)
 {
     SettingsSerializer::WriteInt("Debug", "MiniGamesUnlocked", 1);
     for (int i = 0; i < 3; ++i)
@@ -470,10 +470,19 @@ TEST_F(FrontEndEndToEnd, AMinigameWithEveryCarriedSlotTakenStartsWithTheWeaponCh
     auto* select = gui.GetPanelAs<CPanelMGSpecialSelect>(kPanelMiniGameSpecialSelect);
     ASSERT_NE(select, nullptr);
     EXPECT_EQ(g_pAppBase->m_pPendingRequest, nullptr) << "nothing starts before the choice";
-    EXPECT_EQ(select->GetOffered(), (std::vector<int32_t>{3, 4, 5}));
-    EXPECT_STREQ(select->m_aWeapons[1].GetText().GetProps().m_sText.CStr(), "Wasp Swarm") << "the sample names row 4";
-    ClickOn(*m_loop, *select, select->m_aWeapons[1]);
-    EXPECT_EQ(select->GetChosen(), (std::vector<int32_t>{4}));
+    EXPECT_EQ(select->GetAvailable(), (std::vector<int32_t>{3, 4, 5}));
+    CGuiControl* wasp = select->m_ListAvailable.GetItem(1);
+    ASSERT_NE(wasp, nullptr);
+    EXPECT_STREQ(wasp->AsButton()->GetText().GetProps().m_sText.CStr(), "Wasp Swarm") << "the sample names row 4";
+    const CGuiRect available = select->m_ListAvailable.GetExtent();
+    const CGuiRect item = wasp->GetExtent();
+    Click(*m_loop, available.left + item.left + item.width / 2, available.top + item.top + item.height / 2);
+    EXPECT_EQ(select->m_ListAvailable.GetSelection(), 1);
+    // Activation through its handler (the event the activate key and a double click send).
+    select->OnSelect(nullptr, 1);
+    EXPECT_EQ(select->GetSlotWeapon(0), 4);
+    EXPECT_STREQ(select->m_aBtnSpecial[0].GetText().GetProps().m_sText.CStr(), "Wasp Swarm");
+    EXPECT_EQ(select->GetAvailable(), (std::vector<int32_t>{3, 5}));
     // Start through its handler, so the request is read before the end of a frame carries it out.
     select->OnStart(&select->m_ButtonStart, 1);
 
@@ -485,6 +494,8 @@ TEST_F(FrontEndEndToEnd, AMinigameWithEveryCarriedSlotTakenStartsWithTheWeaponCh
     EXPECT_EQ(request->m_nCarried0, 4);
     EXPECT_EQ(request->m_nCarried1, -1);
     EXPECT_EQ(request->m_nCarried2, -1);
+    EXPECT_EQ(SettingsSerializer::ReadInt("Minigame", "Special0", -2), 4) << "the choice is remembered";
+    EXPECT_EQ(SettingsSerializer::ReadInt("Minigame", "Special1", -2), -1);
 }
 
 // A custom character: Technique spreads the points, the style panel pre-chooses the fixed style and takes a

@@ -2,7 +2,7 @@
 // chosen mission (row 14's group starts mission 14), a locked group that cannot start, and Back to the menu;
 // with every carried slot taken, the weapon choice before the start.
 #include "frontend/panelmenu.h"
-#include "frontend/panelmgspecialselect.h"
+#include "screens/panelmgspecialselect.h"
 #include "frontend/panelminigame.h"
 #include "gui/paneltypes.h"
 
@@ -90,70 +90,27 @@ TEST_F(MinigameListTest, BackReturnsToTheMainMenu)
     EXPECT_TRUE(menu->IsActive());
 }
 
-// With the first three unlocked slots all taken the player chooses: the unlocked weapons are offered, at most
-// three are taken in the order chosen (a chosen one taken back), and Start launches the mission with them;
-// Back returns to the list.
-TEST_F(MinigameListTest, WithEveryCarriedSlotTakenThePlayerChoosesUpToThreeWeapons)
+// With the first three unlocked slots all taken the player chooses first: Select opens the special-weapon
+// select for the mission, from the list (so it has a way back), and nothing starts; Back returns to the list.
+TEST_F(MinigameListTest, WithEveryCarriedSlotTakenSelectOpensTheSpecialWeaponSelect)
 {
     m_host.m_nUnlocked = ~0u;
     m_host.m_unlockedSlots = {7, 8, 9, 11};
-    // Weapon rows 0..9 are named 900 + row and described by 950 + row; 11 has no row.
-    vesktest::TwoDATable weapons;
-    for (int column = 0; column < 20; ++column)
-        weapons.columns.push_back("c" + std::to_string(column));
-    for (int row = 0; row < 10; ++row)
-    {
-        std::vector<std::string> cells(20, "");
-        cells[size_t(CPanelMGSpecialSelect::kNameColumn)] = std::to_string(900 + row);
-        cells[size_t(CPanelMGSpecialSelect::kDescriptionColumn)] = std::to_string(950 + row);
-        weapons.Row(cells);
-    }
-    PutTable("mgweapons", weapons);
-    for (const bool back : {false, true})
-    {
-        SCOPED_TRACE(back ? "back" : "start");
-        m_host.m_requests.clear();
-        CPanelMinigame* list = Gui().NewPanelAs<CPanelMinigame>(kPanelMiniGameList);
-        ASSERT_NE(list, nullptr);
-        list->OnSelect(&list->m_ButtonSelect, 1);
-        Gui().Draw(0.0f);
-        EXPECT_TRUE(m_host.m_requests.empty()) << "nothing starts before the choice";
-        auto* select = Gui().GetPanelAs<CPanelMGSpecialSelect>(kPanelMiniGameSpecialSelect);
-        ASSERT_NE(select, nullptr);
-        EXPECT_EQ(select->GetMission(), 14);
-        EXPECT_EQ(select->GetOffered(), (std::vector<int32_t>{7, 8, 9, 11}));
-        EXPECT_TRUE(select->m_aWeapons[3].IsVisible());
-        EXPECT_FALSE(select->m_aWeapons[4].IsVisible());
-        EXPECT_EQ(select->GetFocusControl(), &select->m_aWeapons[0]);
-        EXPECT_EQ(select->m_aWeapons[1].GetText().GetProps().m_nStrRef, 908) << "named by its row";
-        EXPECT_STREQ(select->m_aWeapons[3].GetText().GetProps().m_sText.CStr(), "11") << "no row: its number";
-        EXPECT_EQ(select->m_LabelDescStr.GetText().GetProps().m_nStrRef, 957) << "the first one's description";
-        select->OnWeaponFocus(&select->m_aWeapons[2], 1);
-        EXPECT_EQ(select->m_LabelDescStr.GetText().GetProps().m_nStrRef, 959);
-        select->OnWeaponFocus(&select->m_aWeapons[3], 1);
-        EXPECT_EQ(select->m_LabelDescStr.GetText().GetProps().m_nStrRef, -1);
-        EXPECT_STREQ(select->m_LabelDescStr.GetText().GetProps().m_sText.CStr(), "");
-        if (back)
-        {
-            select->OnBack(&select->m_ButtonBack, 1);
-            Gui().Draw(0.0f);
-            EXPECT_EQ(Gui().GetPanel(kPanelMiniGameSpecialSelect), nullptr);
-            EXPECT_NE(Gui().GetPanel(kPanelMiniGameList), nullptr);
-            EXPECT_TRUE(m_host.m_requests.empty());
-            continue;
-        }
-        select->OnStart(&select->m_ButtonStart, 1);
-        EXPECT_TRUE(m_host.m_requests.empty()) << "Start waits for a first choice";
-        for (int i : {3, 0, 1, 2, 0})
-            select->OnWeapon(&select->m_aWeapons[size_t(i)], 1);
-        EXPECT_EQ(select->GetChosen(), (std::vector<int32_t>{11, 8})) << "the fourth is refused, 7 taken back";
-        select->OnStart(&select->m_ButtonStart, 1);
-        Gui().Draw(0.0f);
-        ASSERT_EQ(m_host.m_requests, (std::vector<int>{5}));
-        EXPECT_EQ(m_host.m_nLaunchedMission, 14);
-        EXPECT_EQ(m_host.m_launchedCarried, (std::vector<int32_t>{11, 8, -1}));
-        EXPECT_EQ(Gui().GetPanel(kPanelMiniGameSpecialSelect), nullptr);
-    }
+    CPanelMinigame* list = Gui().NewPanelAs<CPanelMinigame>(kPanelMiniGameList);
+    ASSERT_NE(list, nullptr);
+    list->OnSelect(&list->m_ButtonSelect, 1);
+    Gui().Draw(0.0f);
+    EXPECT_TRUE(m_host.m_requests.empty()) << "nothing starts before the choice";
+    auto* select = Gui().GetPanelAs<CPanelMGSpecialSelect>(kPanelMiniGameSpecialSelect);
+    ASSERT_NE(select, nullptr);
+    EXPECT_EQ(select->GetMission(), 14);
+    EXPECT_EQ(select->IsFromList(), 1);
+    EXPECT_TRUE(select->m_ButtonBack.IsVisible());
+    select->OnBack(&select->m_ButtonBack, 1);
+    Gui().Draw(0.0f);
+    EXPECT_EQ(Gui().GetPanel(kPanelMiniGameSpecialSelect), nullptr);
+    EXPECT_NE(Gui().GetPanel(kPanelMiniGameList), nullptr);
+    EXPECT_TRUE(m_host.m_requests.empty());
 }
 
 } // namespace

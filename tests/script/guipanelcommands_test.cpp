@@ -5,7 +5,7 @@
 #include "app/gamepanels.h"
 #include "base/qoraliaslist.h"
 #include "base/qorbase.h"
-#include "frontend/panelmgspecialselect.h"
+#include "screens/panelmgspecialselect.h"
 #include "gui/panelchapnarration.h"
 #include "objects/iapplication.h"
 #include "screens/panelareaminimap.h"

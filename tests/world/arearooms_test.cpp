@@ -2013,7 +2013,9 @@ TEST_F(AreaLayout, AmbientSoundsPlayForTheAreaAndSwitchWithTheListenersSoundEnvi
     auto walkTo = [&](const Vector& point) { sound->ChooseListenerEnvironment(point); };
     Area()->m_nRoomIndex = 0;
     EXPECT_EQ(Area()->FindListenerSoundEnvironment({7, 5, 0}), 1) << "where the hall and the yard overlap";
-    EXPECT_EQ(Area()->FindListenerSoundEnvironment({1, 5, 0}), 0) << "where the area's own zone comes first";
+    EXPECT_EQ(Area()->FindListenerSoundEnvironment({1, 5, 0}), 1)
+        << "a zone of the area's own environment (0) that comes first does not hide the yard under it";
+    EXPECT_EQ(Area()->FindListenerSoundEnvironment({-5, 5, 0}), 0) << "only the area's own zone";
     walkTo({5, 5, 0});
     EXPECT_EQ(sound->GetListenerEnvironment(), 1);
     EXPECT_EQ(sound->GetAreaTrack(), 7);
