@@ -18,6 +18,7 @@
 #include "mgobj_fixture.h"
 #include "models/modelfixture.h"
 #include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
 #include "screens/panelflighthud.h"
 #include "support/gffbuilder.h"
 
@@ -355,6 +356,41 @@ TEST_F(MGShipTest, PickUpsKillsAndSpecials)
         ship.CycleSpecial(c.step);
         EXPECT_EQ(ship.GetCurrentSpecial(), c.expected) << c.start << " by " << c.step;
     }
+}
+
+// The application's real frame time, which steering keeps whatever the mission's time scale.
+class FrameTimeApplication : public IApplication
+{
+public:
+    int32_t GetBuildNumber() const override { return 0; }
+    int32_t GetInputState() const override { return 0; }
+    void BeginRoomHenchmanArrival(int32_t, int32_t) override {}
+    float GetFrameTime() const override { return 0.1f; }
+};
+
+TEST_F(MGShipTest, SteeringTakesTheRealFrameTimeAndTheScrollCarriesAllButAnIncomingShip)
+{
+    FrameTimeApplication app;
+    GameObjectServices::Hub().m_pApplication = &app;
+    CMGPlayerShip& ship = FlyingShip(); // speed 16
+    ship.GetModel()->SetPosition(1.0f, 2.0f, 3.0f);
+    CMGInputRecord input;
+    input.m_fLeftRight = 1.0f;
+    input.m_fForwardBack = -0.5f;
+    ship.Move(input);
+    EXPECT_EQ(ship.m_vPreviousPosition, (Vector{1.0f, 2.0f, 3.0f}));
+    EXPECT_NEAR(PositionOf(ship).x, 1.0f + 1.6f, 1e-5f);
+    EXPECT_NEAR(PositionOf(ship).y, 2.0f - 0.8f, 1e-5f);
+    EXPECT_FLOAT_EQ(PositionOf(ship).z, 3.0f);
+    EXPECT_FLOAT_EQ(ship.m_fTargetBank, 45.0f);
+    GameObjectServices::Hub().m_pApplication = nullptr;
+
+    const float y = PositionOf(ship).y;
+    ship.ScrollBy(2.0f);
+    EXPECT_FLOAT_EQ(PositionOf(ship).y, y + 2.0f);
+    ship.SetState(CMGObject::kStateSpawned);
+    ship.ScrollBy(2.0f);
+    EXPECT_FLOAT_EQ(PositionOf(ship).y, y + 2.0f);
 }
 
 TEST_F(MGShipTest, AShipWithALifeLeftRespawnsAfterItsFall)
