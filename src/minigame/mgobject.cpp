@@ -210,7 +210,9 @@ bool CMGObject::TakeDamage(int32_t amount)
 {
     if (m_nHitPoints == -1)
         return false;
-    m_nDamage += amount;
+    // A second kill on an object already destroyed must not wrap the count round.
+    const int64_t total = int64_t(m_nDamage) + int64_t(amount);
+    m_nDamage = int32_t(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
     if (m_nDamage >= m_nHitPoints)
     {
         const Vector position = GetPosition();
@@ -246,7 +248,7 @@ bool CMGObject::TakeDamage(int32_t amount)
         m_nHitPoints > 0 ? crt::FloatToInt(float(m_nDamage) / float(m_nHitPoints) * 100.0f) / 25 : m_nDamageStage;
     if (stage != m_nDamageStage && m_pModel != nullptr)
     {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof(name), "damage0%d", int(stage));
         m_pModel->PlayAnimation(name, 1.0f, kAnimOnce, 0.0f, -1.0f, nullptr);
         m_nDamageStage = stage;

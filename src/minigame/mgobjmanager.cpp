@@ -417,7 +417,6 @@ CMGExplosion* CMGObjManager::SpawnExplosion(const Vector& position, int32_t team
     CMGExplosion* pExplosion = TakeSlot(m_aExplosions, m_nExplosionCursor);
     if (pExplosion == nullptr)
         return nullptr;
-    pExplosion->m_pDeathSoundName = row->m_sDeathSound.CStr();
     return pExplosion->Init(row, position, team, tag) ? pExplosion : nullptr;
 }
 

@@ -524,7 +524,11 @@ void CMiniGame::Finish()
     if (m_bQuitRequested)
         host.PostQuitRequest(m_Result, background, hint);
     else
-        host.PostReturnRequest(m_Result, m_sReturnPath.CStr(), background, hint);
+    {
+        // The game that launched the mission is reloaded from the folder the launch saved it in.
+        const CQorString& path = m_sReturnFolder.IsEmpty() ? m_sReturnPath : m_sReturnFolder;
+        host.PostReturnRequest(m_Result, path.CStr(), background, hint);
+    }
 }
 
 void CMiniGame::Retry()

@@ -1,5 +1,8 @@
 #include "screens/panelflighthud.h"
 
+#include "gui/guipanelmanager.h"
+#include "objects/gameobjectservices.h"
+
 namespace
 {
 // A bar moves to its new value over this many seconds.
@@ -27,6 +30,13 @@ CPanelFlightHud::CPanelFlightHud(CGuiManager* manager) : CGuiPanel(manager)
 }
 
 CPanelFlightHud::~CPanelFlightHud() = default;
+
+CPanelFlightHud* CPanelFlightHud::Get()
+{
+    CGuiPanelManager* gui = GameObjectServices::GetGuiManager();
+    // Only this panel is ever held in the minigame slot.
+    return gui ? static_cast<CPanelFlightHud*>(gui->GetHolder(CGuiPanelManager::kHolderMinigame)) : nullptr;
+}
 
 void CPanelFlightHud::SetBars(int32_t chi, int32_t health)
 {

@@ -21,6 +21,9 @@ public:
     explicit CPanelFlightHud(CGuiManager* manager);
     ~CPanelFlightHud() override;
 
+    // The flight HUD the GUI manager holds for the running mission (the ship feeds it); null when none.
+    static CPanelFlightHud* Get();
+
     // Every frame, from the ship: the values are clamped to the bars' maximums.
     void SetBars(int32_t chi, int32_t health) override;
     // The ship's remaining lives after each respawn: 2 shows both icons, 1 the first, anything else none.

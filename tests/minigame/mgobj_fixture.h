@@ -178,6 +178,9 @@ protected:
             m_pMission = std::make_unique<CMiniGame>();
             m_pCamera.reset(CreateCamera("mgt_camera"));
             m_pCamera->SetPosition(0.0f, 0.0f, 60.0f);
+            // One view start gives the camera its frustum planes, as a drawn frame would.
+            m_pCamera->BeginView();
+            m_pCamera->EndView();
             m_pMission->SetCamera(m_pCamera.get());
         }
         return *m_pMission;

@@ -213,3 +213,30 @@ TEST_F(MGObjectTest, AnimationEventsEndTheSpawnAndFreeTheDeadEvenFromInsideTheMo
     EXPECT_EQ(lost.GetState(), CMGObject::kStateFree);
     EXPECT_EQ(mission.GetShipCount(), 1);
 }
+
+TEST_F(MGObjectTest, AnObjectWaitsOutsideTheViewAndIsFreedWhenItLeavesIt)
+{
+    // The camera looks straight down from 60 up: the origin is in view, y 200 is not.
+    Mission();
+    GiveShips(1);
+    MGTestObject waiting;
+    ASSERT_EQ(waiting.Create(CResRef("mgt_ball"), Vector{0.0f, 200.0f, 0.0f}, 0.0f, 10, 0, 0, 0), 1);
+    waiting.Update(0.1f);
+    waiting.Update(0.1f);
+    EXPECT_EQ(waiting.GetState(), CMGObject::kStateSpawned);
+
+    MGTestObject passing;
+    ASSERT_EQ(passing.Create(CResRef("mgt_ball"), Vector{}, 0.0f, 10, 0, 0, 0), 1);
+    passing.Update(0.1f);
+    EXPECT_EQ(passing.GetState(), CMGObject::kStateActive);
+    EXPECT_TRUE(passing.IsOnScreen());
+    passing.GetModel()->SetPosition(0.0f, 200.0f, 0.0f);
+    EXPECT_FALSE(passing.IsOnScreen());
+    passing.Update(0.1f);
+    EXPECT_EQ(passing.GetState(), CMGObject::kStateFree);
+    EXPECT_EQ(passing.GetModel(), nullptr);
+    // A freed object with no model frees itself again on an update, and a deactivation does nothing more.
+    passing.Update(0.1f);
+    passing.Deactivate();
+    EXPECT_EQ(passing.GetState(), CMGObject::kStateFree);
+}

@@ -5,6 +5,7 @@
 
 #include "app/gamepanels.h"
 #include "gui/guipanelmanager.h"
+#include "objects/gameobjectservices.h"
 
 #include "gui/guitest_fixture.h"
 
@@ -40,6 +41,9 @@ TEST_F(FlightHudTest, TheBarsCountStepsOfTheShipsArmorAndChiAndClampToThem)
     CPanelFlightHud* hud = static_cast<CPanelFlightHud*>(m_gui.CreateFlightHud());
     ASSERT_NE(hud, nullptr);
     EXPECT_EQ(m_gui.GetHolder(CGuiPanelManager::kHolderMinigame), hud);
+    GameObjectServices::Hub().m_pGuiManager = &m_gui;
+    EXPECT_EQ(CPanelFlightHud::Get(), hud) << "the ship finds it there";
+    GameObjectServices::ClearHub();
     EXPECT_EQ(hud->m_ProgBarPlayerHealth.GetMaxValue(), 10);
     EXPECT_EQ(hud->m_ProgBarPlayerChi.GetMaxValue(), 100);
     EXPECT_EQ(hud->m_ProgBarPlayerHealth.GetValue(), 0);

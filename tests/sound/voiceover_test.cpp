@@ -96,7 +96,7 @@ protected:
         cs.bank.categories = {"Effects"};
         cs.bank.sounds = {OneWaveSound("CS", "speech", 0), OneWaveSound("CS", "click", 1)};
         cs.bank.cues = {{"cs_ferry", 0, {{"speech", 0}}, {}}, {"gui_click", 0, {{"click", 1}}, {}}};
-        cs.waves = {{"speech.wav", ShortTone(6.0f)}, {"click.wav", ShortTone(0.1f)}};
+        cs.waves = {{"speech.wav", ShortTone(0.3f)}, {"click.wav", ShortTone(0.1f)}};
         WriteSoundInstall({cs});
         SoundInstallBank lines;
         lines.bank.name = "vo1";
@@ -314,6 +314,30 @@ TEST_F(CutsceneSpeechTest, OtherCuesStartingDuringTheSpeechDoNotMoveItsFaceTrack
     EXPECT_FALSE(Sound().IsLipTimerOn());
     const std::vector<std::pair<uint32_t, int32_t>> expected = {{11u, 4}, {12u, 8}};
     EXPECT_EQ(g_Host.faces, expected);
+}
+
+TEST_F(CutsceneSpeechTest, WhenTheSpeechEndsItsFaceTrackGoesAndTheTimerStops)
+{
+    CManualClock clock;
+    SetPlatformClock(&clock);
+    WriteLips();
+    Start();
+    g_Host.gender = 0;
+    Sound().LoadCutsceneLips(CQorString("ar_marsh"));
+    Sound().PlayCutsceneSpeech(CQorString("cs_ferry"));
+    CSoundCue& speech = *Sound().GetCutsceneCue();
+    Frame();
+    ASSERT_NE(speech.GetLipTrack(), nullptr) << "kai's line was taken";
+    ASSERT_TRUE(Sound().IsLipTimerOn()) << "two lines are still to come";
+    // The 0.3 s speech plays out; the voice layer reports its end 1.5 s after it started at the earliest.
+    RenderLoopback(0.5);
+    clock.AdvanceMilliseconds(2000);
+    Frame();
+    EXPECT_FALSE(speech.IsPlaying());
+    EXPECT_EQ(speech.GetLipTrack(), nullptr) << "the face track ends with the voice";
+    EXPECT_FALSE(Sound().IsLipTimerOn());
+    m_pSound.reset();
+    SetPlatformClock(nullptr);
 }
 
 } // namespace voiceovertest
