@@ -17,6 +17,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -139,6 +142,30 @@ public:
         m_pScene->Update(kFrame, 0);
         m_pScene->GetRenderList().CullGobs(m_aPlanes, 6);
     }
+    int32_t CountSlots()
+    {
+        int32_t slots = 0;
+        m_pMission->GetObjManager().ForEachObject([&](CMGObject&) { ++slots; });
+        return slots;
+    }
+    void PrintPools()
+    {
+        CMGObjManager& manager = m_pMission->GetObjManager();
+        int32_t index = 0;
+        const auto count = [&](auto& pool)
+        {
+            int32_t live = 0;
+            for (auto& object : pool)
+                live += object.IsLive() ? 1 : 0;
+            std::fprintf(stderr, "pool %d: %d of %d\n", int(index++), int(live), int(std::size(pool)));
+        };
+        count(manager.m_aKamikazes); count(manager.m_aBullets); count(manager.m_aGroundRockets);
+        count(manager.m_aWaypointEnemies); count(manager.m_aEndBosses); count(manager.m_aSpiritBoss);
+        count(manager.m_aSpiritBalls); count(manager.m_aTurrets); count(manager.m_aBombs);
+        count(manager.m_aGroundToAir); count(manager.m_aBarrels); count(manager.m_aMines);
+        count(manager.m_aExplosions); count(manager.m_aPowerUps); count(manager.m_aHomingMissiles);
+        count(manager.m_aTrackingDrones); count(manager.m_aImpactEffects); count(manager.m_aDamageOverTime);
+    }
     int32_t CountLive()
     {
         int32_t live = 0;
@@ -170,6 +197,10 @@ private:
             params.m_fFireInterval = 1000.0f;
         }
         manager.m_pWeaponParams[CMGExplosion::kWeaponRow].m_fSpeed = 0.0f; // never grows to its end
+        // Rockets that neither fall nor climb, and bombs that stay where they are dropped.
+        manager.m_pWeaponParams[1].m_fValueA = 0.0f;
+        manager.m_pWeaponParams[1].m_fValueB = 0.0f;
+        manager.m_pWeaponParams[2].m_fValueA = 0.0f;
         manager.m_pEnemyParams = new CMGEnemyParams[1];
         manager.m_nEnemyCount = 1;
         manager.m_pEnemyParams[0].m_sModelName = "mgb_enemy";
@@ -199,7 +230,11 @@ private:
         const auto fire = [&](int32_t row, int32_t count, int32_t team)
         {
             for (int32_t i = 0; i < count; ++i)
-                manager.FireWeapon(row, Point(n++), team, 0);
+            {
+                // Bombs hang above the ground, which ends them below one unit.
+                const Vector at = Point(n++) + Vector{0.0f, 0.0f, row == 2 ? 5.0f : 0.0f};
+                manager.FireWeapon(row, at, team, 0);
+            }
         };
         fire(0, CMGObjManager::kBulletCount, CMGObject::kTeamPlayer);
         fire(1, CMGObjManager::kGroundRocketCount, CMGObject::kTeamHostile);
@@ -225,6 +260,9 @@ private:
             manager.SpawnEndBoss(0, Point(n), Point(n) + Vector{0.0f, 0.01f, 0.0f}, 0.001f, 0), ++n;
         manager.SpawnSpiritBoss(0, Point(n), Point(n) + Vector{0.0f, 0.01f, 0.0f}, 0.001f, 0);
         ++n;
+        // The balls are made with hit points of their own.
+        for (CMGSpiritBall& ball : manager.m_aSpiritBalls)
+            ball.m_nHitPoints = -1;
         for (int32_t i = 0; i < CMGObjManager::kPowerUpCount; ++i)
             manager.SpawnPowerUp(CResRef("MG_PUHealth"), Point(n++), 1);
         for (int32_t i = 0; i < CMGObjManager::kImpactEffectCount; ++i)
@@ -245,7 +283,10 @@ void BM_MissionFrame(benchmark::State& state)
     const bool collisions = state.range(0) != 0;
     for (auto _ : state)
         mission.Frame(collisions);
+    if (std::getenv("MGBENCH_POOLS"))
+        mission.PrintPools();
     state.counters["live"] = double(mission.CountLive());
+    state.counters["slots"] = double(mission.CountSlots());
     state.SetLabel(collisions ? "collisions, movement, draw lists" : "movement, draw lists");
 }
 BENCHMARK(BM_MissionFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);

@@ -253,8 +253,8 @@ void CMGEnemy::FireFromHooks(int32_t weaponRow, int32_t weapon)
         return;
     const bool primary = weapon == kWeaponPrimary;
     // Hook weapons (and homing launchers on the secondary hooks) shoot along their hooks; the rest aim.
-    const bool alongHook = params->m_nKind == kMGWeaponA2AWeapHook ||
-                           (!primary && params->m_nKind == kMGWeaponHoming);
+    const bool alongHook =
+        params->m_nKind == kMGWeaponA2AWeapHook || (!primary && params->m_nKind == kMGWeaponHoming);
     CMGShip* target = nullptr;
     if (params->m_nKind != kMGWeaponA2AWeapHook)
     {
@@ -375,7 +375,8 @@ void CMGKamikaze::Update(float dt)
     }
     else if (m_nPhase == 1 || m_nPhase == 2)
     {
-        wanted = m_pTargetShip != nullptr ? m_pTargetShip->GetPosition() - position : Vector{0.0f, -1.0f, 0.0f};
+        wanted =
+            m_pTargetShip != nullptr ? m_pTargetShip->GetPosition() - position : Vector{0.0f, -1.0f, 0.0f};
         if (m_nPhase == 1)
         {
             if (Vector::LengthSquared(wanted) < m_fApproachThreshold)
@@ -518,8 +519,8 @@ CMGObject* CMGWaypointEnemy::Next()
     return this + 1;
 }
 
-bool CMGWaypointEnemy::Spawn(int32_t rowIndex, int32_t anchorCount, const int32_t* anchors, int32_t splineType,
-                             float speed, int32_t powerUp)
+bool CMGWaypointEnemy::Spawn(int32_t rowIndex, int32_t anchorCount, const int32_t* anchors,
+                             int32_t splineType, float speed, int32_t powerUp)
 {
     // A path needs two anchors to have a direction at both ends, and a speed to be flown in finite time.
     if (anchors == nullptr || anchorCount < 2)

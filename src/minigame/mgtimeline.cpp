@@ -29,7 +29,7 @@ namespace
 {
 
 // Timeline texts are text resources.
-constexpr uint16_t kTimeLineResourceType = 10;
+constexpr uint16_t kMGTimeLineResourceType = 10;
 
 struct MGKeywordCode
 {
@@ -52,7 +52,7 @@ constexpr MGKeywordCode kMGPowerUpKinds[] = {
 };
 
 // Copies at most `length` characters of `text` and terminates the copy (`out` holds length + 1).
-void CopyBounded(char* out, const char* text, size_t length)
+void MGTimeLineCopy(char* out, const char* text, size_t length)
 {
     size_t n = 0;
     while (n < length && text[n] != '\0')
@@ -63,12 +63,12 @@ void CopyBounded(char* out, const char* text, size_t length)
     out[n] = '\0';
 }
 
-bool IsSameWord(const char* a, const char* b)
+bool MGTimeLineSameWord(const char* a, const char* b)
 {
     return crt::stricmp(a, b) == 0;
 }
 
-float TokenFloat(const char* token)
+float MGTimeLineFloat(const char* token)
 {
     return float(crt::atof(token));
 }
@@ -111,7 +111,7 @@ int32_t CMGTimeLine::ParseAnchor(const char* keyword)
     if (keyword == nullptr)
         return -1;
     for (const MGKeywordCode& entry : kMGAnchorCodes)
-        if (IsSameWord(keyword, entry.keyword))
+        if (MGTimeLineSameWord(keyword, entry.keyword))
             return entry.code;
     return -1;
 }
@@ -121,7 +121,7 @@ int32_t CMGTimeLine::ParsePowerUp(const char* keyword)
     if (keyword == nullptr)
         return 0;
     for (const MGKeywordCode& entry : kMGPowerUpKinds)
-        if (IsSameWord(keyword, entry.keyword))
+        if (MGTimeLineSameWord(keyword, entry.keyword))
             return entry.code;
     return 0;
 }
@@ -188,8 +188,8 @@ int32_t CMGTimeLine::ReadEvents(const char* text, size_t size)
 
         CMGTimeLineEvent& event = m_aEvents[count];
         event.Clear();
-        event.m_fTime = TokenFloat(tokens[0]);
-        CopyBounded(event.m_szKeyword, tokens[1], size_t(CMGTimeLineEvent::kKeywordSize - 1));
+        event.m_fTime = MGTimeLineFloat(tokens[0]);
+        MGTimeLineCopy(event.m_szKeyword, tokens[1], size_t(CMGTimeLineEvent::kKeywordSize - 1));
         event.m_bFired = 0;
         if (!ParseLine(event, tokens, tokenCount))
         {
@@ -207,47 +207,48 @@ bool CMGTimeLine::ParseLine(CMGTimeLineEvent& event, char* const* tokens, int32_
 {
     const char* keyword = event.m_szKeyword;
     float* values = event.m_afValues;
-    if (IsSameWord(keyword, "sss") || IsSameWord(keyword, "sch") || IsSameWord(keyword, "sfph") ||
-        IsSameWord(keyword, "ebm"))
+    if (MGTimeLineSameWord(keyword, "sss") || MGTimeLineSameWord(keyword, "sch") ||
+        MGTimeLineSameWord(keyword, "sfph") || MGTimeLineSameWord(keyword, "ebm"))
     {
-        values[0] = TokenFloat(tokens[2]);
+        values[0] = MGTimeLineFloat(tokens[2]);
         return true;
     }
-    if (IsSameWord(keyword, "eol"))
+    if (MGTimeLineSameWord(keyword, "eol"))
         return true;
-    if (IsSameWord(keyword, "popup"))
+    if (MGTimeLineSameWord(keyword, "popup"))
     {
-        values[0] = TokenFloat(tokens[2]);
-        values[1] = TokenFloat(tokens[3]);
-        values[2] = TokenFloat(tokens[4]);
-        CopyBounded(event.m_szName, tokens[5], size_t(CMGTimeLineEvent::kNameSize - 1));
+        values[0] = MGTimeLineFloat(tokens[2]);
+        values[1] = MGTimeLineFloat(tokens[3]);
+        values[2] = MGTimeLineFloat(tokens[4]);
+        MGTimeLineCopy(event.m_szName, tokens[5], size_t(CMGTimeLineEvent::kNameSize - 1));
         return true;
     }
-    if (IsSameWord(keyword, "spu"))
+    if (MGTimeLineSameWord(keyword, "spu"))
     {
-        values[1] = TokenFloat(tokens[2]);
+        values[1] = MGTimeLineFloat(tokens[2]);
         event.m_nPowerUp = ParsePowerUp(tokens[3]);
         return true;
     }
-    if (!IsSameWord(keyword, "se"))
+    if (!MGTimeLineSameWord(keyword, "se"))
         return false;
 
-    CopyBounded(event.m_szName, tokens[2], size_t(CMGTimeLineEvent::kNameSize - 1));
-    values[0] = TokenFloat(tokens[3]);
+    MGTimeLineCopy(event.m_szName, tokens[2], size_t(CMGTimeLineEvent::kNameSize - 1));
+    values[0] = MGTimeLineFloat(tokens[3]);
     const char* name = event.m_szName;
-    if (IsSameWord(name, "KAMIKAZE") || IsSameWord(name, "ENDBOSS") || IsSameWord(name, "SPIRITBOSS"))
+    if (MGTimeLineSameWord(name, "KAMIKAZE") || MGTimeLineSameWord(name, "ENDBOSS") ||
+        MGTimeLineSameWord(name, "SPIRITBOSS"))
     {
         // The kamikaze's anchor, turn and speed; a boss's start anchor, station anchor and speed.
-        const bool kamikaze = IsSameWord(name, "KAMIKAZE");
+        const bool kamikaze = MGTimeLineSameWord(name, "KAMIKAZE");
         values[1] = float(ParseAnchor(tokens[4]));
-        values[2] = kamikaze ? TokenFloat(tokens[5]) : float(ParseAnchor(tokens[5]));
-        values[3] = TokenFloat(tokens[6]);
+        values[2] = kamikaze ? MGTimeLineFloat(tokens[5]) : float(ParseAnchor(tokens[5]));
+        values[3] = MGTimeLineFloat(tokens[6]);
         if (count > 7)
             event.m_nPowerUp = ParsePowerUp(tokens[7]);
     }
-    else if (IsSameWord(name, "WAYPOINT"))
+    else if (MGTimeLineSameWord(name, "WAYPOINT"))
     {
-        values[2] = IsSameWord(tokens[4], "C") ? 0.0f : 1.0f;
+        values[2] = MGTimeLineSameWord(tokens[4], "C") ? 0.0f : 1.0f;
         // The line names its anchor count; the speed and power-up follow that many anchors. Only the
         // anchors the line really holds are kept, and at most ten of them.
         int32_t declared = crt::atoi(tokens[5]);
@@ -263,20 +264,20 @@ bool CMGTimeLine::ParseLine(CMGTimeLineEvent& event, char* const* tokens, int32_
         for (int32_t i = 0; i < anchors; i++)
             event.m_aAnchors[i] = ParseAnchor(tokens[6 + i]);
         values[1] = float(anchors);
-        values[5] = 6 + declared < kMaxTokens ? TokenFloat(tokens[6 + declared]) : 0.0f;
+        values[5] = 6 + declared < kMaxTokens ? MGTimeLineFloat(tokens[6 + declared]) : 0.0f;
         if (count > 7 + declared)
             event.m_nPowerUp = ParsePowerUp(tokens[7 + declared]);
     }
-    else if (IsSameWord(name, "TURRET"))
+    else if (MGTimeLineSameWord(name, "TURRET"))
     {
-        values[1] = TokenFloat(tokens[4]);
-        values[2] = TokenFloat(tokens[5]);
-        values[3] = TokenFloat(tokens[6]);
-        values[4] = TokenFloat(tokens[7]);
+        values[1] = MGTimeLineFloat(tokens[4]);
+        values[2] = MGTimeLineFloat(tokens[5]);
+        values[3] = MGTimeLineFloat(tokens[6]);
+        values[4] = MGTimeLineFloat(tokens[7]);
     }
-    else if (IsSameWord(name, "MINE"))
+    else if (MGTimeLineSameWord(name, "MINE"))
     {
-        values[1] = TokenFloat(tokens[4]);
+        values[1] = MGTimeLineFloat(tokens[4]);
         if (count > 5)
             event.m_nPowerUp = ParsePowerUp(tokens[5]);
     }
@@ -307,41 +308,41 @@ void CMGTimeLine::FireEvent(CMGTimeLineEvent& event)
         return;
     const char* keyword = event.m_szKeyword;
     const float* values = event.m_afValues;
-    if (IsSameWord(keyword, "sss"))
+    if (MGTimeLineSameWord(keyword, "sss"))
         game->m_fScrollSpeedTarget = values[0];
-    else if (IsSameWord(keyword, "sch"))
+    else if (MGTimeLineSameWord(keyword, "sch"))
         game->m_fCameraHeightTarget = values[0];
-    else if (IsSameWord(keyword, "sfph"))
+    else if (MGTimeLineSameWord(keyword, "sfph"))
         game->m_fFlightHeightTarget = values[0];
-    else if (IsSameWord(keyword, "eol"))
+    else if (MGTimeLineSameWord(keyword, "eol"))
     {
         game->m_bEnding = 1;
         game->StartSlowMotion(0.0f);
     }
-    else if (IsSameWord(keyword, "ebm"))
+    else if (MGTimeLineSameWord(keyword, "ebm"))
     {
         if (values[0] != 0.0f)
             game->StartOverrideMusic();
         else
             game->StopOverrideMusic();
     }
-    else if (IsSameWord(keyword, "popup"))
+    else if (MGTimeLineSameWord(keyword, "popup"))
         FirePopup(*game, event);
-    else if (IsSameWord(keyword, "spu"))
+    else if (MGTimeLineSameWord(keyword, "spu"))
     {
         Vector position;
         GetTopEdgePoint(&position, values[1], 0.0f);
         game->GetObjManager().SpawnPowerUp(CResRef(GetPowerUpModelName(event.m_nPowerUp)), position,
                                            event.m_nPowerUp);
     }
-    else if (IsSameWord(keyword, "se"))
+    else if (MGTimeLineSameWord(keyword, "se"))
         FireSpawn(*game, event);
 }
 
 void CMGTimeLine::FirePopup(CMiniGame& game, const CMGTimeLineEvent& event)
 {
     const int32_t strRef = crt::FloatToInt(event.m_afValues[0]);
-    if (IsSameWord(event.m_szName, "NONBLOCKING"))
+    if (MGTimeLineSameWord(event.m_szName, "NONBLOCKING"))
     {
         ShowBanner(strRef, event.m_afValues[1], event.m_afValues[2]);
         PlayStrRefVoiceOver(strRef);
@@ -353,7 +354,7 @@ void CMGTimeLine::FirePopup(CMiniGame& game, const CMGTimeLineEvent& event)
             game.StartSlowMotion(0.0f);
         }
     }
-    else if (IsSameWord(event.m_szName, "BLOCKING"))
+    else if (MGTimeLineSameWord(event.m_szName, "BLOCKING"))
     {
         CGuiPanelManager* gui = GameObjectServices::GetGuiManager();
         auto* box = gui != nullptr ? gui->NewPanelAs<CPanelConfirmation>(kPanelConfirmation) : nullptr;
@@ -374,30 +375,30 @@ void CMGTimeLine::FireSpawn(CMiniGame& game, const CMGTimeLineEvent& event)
     const float* values = event.m_afValues;
     const int32_t row = crt::FloatToInt(values[0]);
     const char* name = event.m_szName;
-    if (IsSameWord(name, "KAMIKAZE"))
+    if (MGTimeLineSameWord(name, "KAMIKAZE"))
     {
         Vector position;
         GetAnchorPoint(&position, crt::FloatToInt(values[1]), 0.0f);
-        manager.SpawnKamikaze(row, position, values[3], values[2], kKamikazeLingerTime, kKamikazeApproachValue,
-                              event.m_nPowerUp);
+        manager.SpawnKamikaze(row, position, values[3], values[2], kKamikazeLingerTime,
+                              kKamikazeApproachValue, event.m_nPowerUp);
     }
-    else if (IsSameWord(name, "WAYPOINT"))
-        manager.SpawnWaypointEnemy(row, crt::FloatToInt(values[1]), event.m_aAnchors, crt::FloatToInt(values[2]),
-                                   values[5], event.m_nPowerUp);
-    else if (IsSameWord(name, "TURRET"))
+    else if (MGTimeLineSameWord(name, "WAYPOINT"))
+        manager.SpawnWaypointEnemy(row, crt::FloatToInt(values[1]), event.m_aAnchors,
+                                   crt::FloatToInt(values[2]), values[5], event.m_nPowerUp);
+    else if (MGTimeLineSameWord(name, "TURRET"))
         manager.SpawnTurret(row, Vector{values[1], values[2], values[3]}, 1.0f, values[4]);
-    else if (IsSameWord(name, "ENDBOSS") || IsSameWord(name, "SPIRITBOSS"))
+    else if (MGTimeLineSameWord(name, "ENDBOSS") || MGTimeLineSameWord(name, "SPIRITBOSS"))
     {
         Vector start;
         Vector station;
         GetAnchorPoint(&start, crt::FloatToInt(values[1]), 0.0f);
         GetAnchorPoint(&station, crt::FloatToInt(values[2]), 0.0f);
-        if (IsSameWord(name, "ENDBOSS"))
+        if (MGTimeLineSameWord(name, "ENDBOSS"))
             manager.SpawnEndBoss(row, start, station, values[3], event.m_nPowerUp);
         else
             manager.SpawnSpiritBoss(row, start, station, values[3], event.m_nPowerUp);
     }
-    else if (IsSameWord(name, "MINE"))
+    else if (MGTimeLineSameWord(name, "MINE"))
     {
         Vector position;
         GetTopEdgePoint(&position, values[1], 0.0f);
@@ -450,7 +451,7 @@ void CMGTimeLine::PlayStrRefVoiceOver(int32_t strRef)
 void CMGTimeLine::ReadResource(const CResRef& name)
 {
     std::vector<uint8_t> text;
-    if (!ReadResourceBytes(name, kTimeLineResourceType, text))
+    if (!ReadResourceBytes(name, kMGTimeLineResourceType, text))
     {
         QOR_WARNING("CMiniGame::ReadTimeLine - Could not find TimeLine file");
         return;
@@ -475,9 +476,15 @@ struct MGViewSides
     float height = 0.0f;
 
     // y where a top or bottom side meets the ship's x and z.
-    float YOnSide(const Plane& p) const { return -(p.normal.x * ship.x + p.normal.z * ship.z + p.d) / p.normal.y; }
+    float YOnSide(const Plane& p) const
+    {
+        return -(p.normal.x * ship.x + p.normal.z * ship.z + p.d) / p.normal.y;
+    }
     // x where a left or right side meets (y, flight height).
-    float XOnSide(const Plane& p, float y) const { return -(p.normal.y * y + p.normal.z * height + p.d) / p.normal.x; }
+    float XOnSide(const Plane& p, float y) const
+    {
+        return -(p.normal.y * y + p.normal.z * height + p.d) / p.normal.x;
+    }
     float YAt(float fraction) const
     {
         const float bottomY = YOnSide(bottom);
@@ -490,7 +497,7 @@ struct MGViewSides
     }
 };
 
-bool ReadViewSides(MGViewSides& sides, float margin)
+bool MGReadViewSides(MGViewSides& sides, float margin)
 {
     CMiniGame* game = CMiniGame::GetCurrent();
     if (game == nullptr)
@@ -533,27 +540,27 @@ struct MGAnchorPlace
 };
 
 constexpr MGAnchorPlace kMGAnchorPlaces[21] = {
-    {kMGAnchorOnTop, 0.0f, kMGAnchorXFraction, 0.25f},        // TL
-    {kMGAnchorOnTop, 0.0f, kMGAnchorXFraction, 0.75f},        // TR
-    {kMGAnchorYFraction, 0.75f, kMGAnchorOnLeft, 0.0f},       // LT
-    {kMGAnchorYFraction, 0.25f, kMGAnchorOnLeft, 0.0f},       // LB
-    {kMGAnchorOnBottom, 0.0f, kMGAnchorXFraction, 0.25f},     // BL
-    {kMGAnchorOnBottom, 0.0f, kMGAnchorXFraction, 0.75f},     // BR
-    {kMGAnchorYFraction, 0.75f, kMGAnchorOnRight, 0.0f},      // RT
-    {kMGAnchorYFraction, 0.25f, kMGAnchorOnRight, 0.0f},      // RB
-    {kMGAnchorOnTop, 0.0f, kMGAnchorXFraction, 0.5f},         // TC
-    {kMGAnchorYFraction, 0.5f, kMGAnchorOnRight, 0.0f},       // RC
-    {kMGAnchorYFraction, 0.5f, kMGAnchorOnLeft, 0.0f},        // LC
-    {kMGAnchorOnBottom, 0.0f, kMGAnchorXFraction, 0.5f},      // BC
-    {kMGAnchorYFraction, 0.5f, kMGAnchorXFraction, 0.5f},     // IC
-    {kMGAnchorYFraction, 0.75f, kMGAnchorXFraction, 0.25f},   // ITL
-    {kMGAnchorYFraction, 0.75f, kMGAnchorXFraction, 0.5f},    // ITC
-    {kMGAnchorYFraction, 0.75f, kMGAnchorXFraction, 0.75f},   // ITR
-    {kMGAnchorYFraction, 0.25f, kMGAnchorXFraction, 0.25f},   // IBL
-    {kMGAnchorYFraction, 0.25f, kMGAnchorXFraction, 0.5f},    // IBC
-    {kMGAnchorYFraction, 0.25f, kMGAnchorXFraction, 0.75f},   // IBR
-    {kMGAnchorYFraction, 0.5f, kMGAnchorXFraction, 0.75f},    // IRC
-    {kMGAnchorYFraction, 0.5f, kMGAnchorXFraction, 0.25f},    // ILC
+    {kMGAnchorOnTop, 0.0f, kMGAnchorXFraction, 0.25f},      // TL
+    {kMGAnchorOnTop, 0.0f, kMGAnchorXFraction, 0.75f},      // TR
+    {kMGAnchorYFraction, 0.75f, kMGAnchorOnLeft, 0.0f},     // LT
+    {kMGAnchorYFraction, 0.25f, kMGAnchorOnLeft, 0.0f},     // LB
+    {kMGAnchorOnBottom, 0.0f, kMGAnchorXFraction, 0.25f},   // BL
+    {kMGAnchorOnBottom, 0.0f, kMGAnchorXFraction, 0.75f},   // BR
+    {kMGAnchorYFraction, 0.75f, kMGAnchorOnRight, 0.0f},    // RT
+    {kMGAnchorYFraction, 0.25f, kMGAnchorOnRight, 0.0f},    // RB
+    {kMGAnchorOnTop, 0.0f, kMGAnchorXFraction, 0.5f},       // TC
+    {kMGAnchorYFraction, 0.5f, kMGAnchorOnRight, 0.0f},     // RC
+    {kMGAnchorYFraction, 0.5f, kMGAnchorOnLeft, 0.0f},      // LC
+    {kMGAnchorOnBottom, 0.0f, kMGAnchorXFraction, 0.5f},    // BC
+    {kMGAnchorYFraction, 0.5f, kMGAnchorXFraction, 0.5f},   // IC
+    {kMGAnchorYFraction, 0.75f, kMGAnchorXFraction, 0.25f}, // ITL
+    {kMGAnchorYFraction, 0.75f, kMGAnchorXFraction, 0.5f},  // ITC
+    {kMGAnchorYFraction, 0.75f, kMGAnchorXFraction, 0.75f}, // ITR
+    {kMGAnchorYFraction, 0.25f, kMGAnchorXFraction, 0.25f}, // IBL
+    {kMGAnchorYFraction, 0.25f, kMGAnchorXFraction, 0.5f},  // IBC
+    {kMGAnchorYFraction, 0.25f, kMGAnchorXFraction, 0.75f}, // IBR
+    {kMGAnchorYFraction, 0.5f, kMGAnchorXFraction, 0.75f},  // IRC
+    {kMGAnchorYFraction, 0.5f, kMGAnchorXFraction, 0.25f},  // ILC
 };
 
 } // namespace
@@ -563,7 +570,7 @@ void CMGTimeLine::GetAnchorPoint(Vector* out, int32_t anchor, float margin) cons
     if (out == nullptr)
         return;
     MGViewSides sides;
-    const bool haveView = ReadViewSides(sides, margin);
+    const bool haveView = MGReadViewSides(sides, margin);
     *out = Vector{0.0f, 0.0f, sides.height};
     // An unknown anchor (and a mission without a view) gives the origin at flight height.
     if (!haveView || anchor < 0 || anchor > kAnchorILC)
@@ -591,7 +598,7 @@ void CMGTimeLine::GetTopEdgePoint(Vector* out, float fraction, float margin) con
     if (out == nullptr)
         return;
     MGViewSides sides;
-    const bool haveView = ReadViewSides(sides, margin);
+    const bool haveView = MGReadViewSides(sides, margin);
     *out = Vector{0.0f, 0.0f, sides.height};
     if (!haveView)
         return;

@@ -7,10 +7,11 @@
 #include "gui/guilabel.h"
 #include "gui/guipanel.h"
 #include "gui/guislider.h"
+#include "minigame/mgship.h"
 
 #include <cstdint>
 
-class CPanelFlightHud : public CGuiPanel
+class CPanelFlightHud : public CGuiPanel, public IMGFlightHud
 {
 public:
     // The health bar counts ten steps (armor / 100), the chi bar a hundred (chi / 10).
@@ -24,11 +25,11 @@ public:
     static CPanelFlightHud* Get();
 
     // Every frame, from the ship: the values are clamped to the bars' maximums.
-    void SetBars(int32_t chi, int32_t health);
+    void SetBars(int32_t chi, int32_t health) override;
     // The ship's remaining lives after each respawn: 2 shows both icons, 1 the first, anything else none.
-    void SetShipMode(int32_t count);
+    void SetShipMode(int32_t count) override;
     // A special the ship could not pay for: the whole HUD blinks twice within a second.
-    void Blink(int32_t flag);
+    void Blink(int32_t flag) override;
 
     CGuiLabel m_LabelShip0;
     CGuiLabel m_LabelShip1;

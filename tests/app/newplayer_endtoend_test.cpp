@@ -47,14 +47,13 @@ class SampleLayoutsTest : public vesktest::SampleAppTest
 };
 
 // A button of a sample layout (a control drawn with a border and a hilight border) shows its words; only
-// the buttons whose panel writes their words while it runs (names, styles, weapons, the keys of the symbol
+// the buttons whose panel writes their words while it runs (names, styles, specials, the keys of the symbol
 // pad), the frames laid over the custom stat bars, which carry none, and the pictures leave them out.
 TEST_F(SampleLayoutsTest, EveryButtonOfTheSampleLayoutsNamesItsWordsInTheTalkTable)
 {
     const std::set<std::string> wordedByTheirPanel = {
         "bNameStr", "bStyle1", "bStyle2", "bStyle3", "bStyle4", "LabelAlpha", "bBody", "bMind", "bSpirit",
-        "bWeapon1", "bWeapon2", "bWeapon3", "bWeapon4", "bWeapon5", "bWeapon6", "bWeapon7", "bWeapon8",
-        "bWeapon9", "bWeapon10",
+        "BtnSpecial0", "BtnSpecial1", "BtnSpecial2", "TGuiLabel",
         // Pictures that carry their words themselves: the in-game tabs (their names show in the tab-name
         // label) and the arrows of the custom stats.
         "LabelTab1", "LabelTab3", "LabelTab4", "LabelTab5", "LabelTab6", "LabelTab7", "LabelTab8", "LabelTab9",

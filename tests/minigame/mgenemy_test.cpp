@@ -37,6 +37,7 @@ protected:
         m_Models.Add(M::Ball("MG_096_SpirBall", kTestRadius, {}, {{"pause", 1.0f}}));
         m_Models.Add(M::Ball("MG_PUHealth", kTestRadius));
         m_Models.Add(M::Ball("C_SiegeSAM_", kTestRadius));
+        m_Models.Add(M::Ball("mgt_shot", 0.1f));
         m_pRows = m_Kit.SetEnemies(4);
         for (int32_t i = 0; i < 4; i++)
         {
@@ -74,7 +75,10 @@ protected:
         }
     }
 
-    static void Place(CMGObject& object, const Vector& at) { object.GetModel()->SetPosition(at.x, at.y, at.z); }
+    static void Place(CMGObject& object, const Vector& at)
+    {
+        object.GetModel()->SetPosition(at.x, at.y, at.z);
+    }
 
     MGServedModels m_Models;
     MissionKit m_Kit;
@@ -360,6 +364,10 @@ TEST_F(MGEnemyTest, SpiritBallsShieldTheBossAndComeBackWhileItLives)
         ball->m_fRadius = kTestRadius;
     }
 
+    // With every ball alive the respawn time passes without a sixth.
+    boss->Update(2.1f);
+    EXPECT_EQ(boss->m_nBallsAlive, CMGSpiritBoss::kBallCount);
+
     // While one ball lives, hits do nothing.
     for (int i = 0; i < CMGSpiritBoss::kBallCount - 1; i++)
         EXPECT_TRUE(boss->m_apBalls[i]->TakeDamage(MG_KILL_DAMAGE));
@@ -382,6 +390,52 @@ TEST_F(MGEnemyTest, SpiritBallsShieldTheBossAndComeBackWhileItLives)
     EXPECT_TRUE(boss->TakeDamage(MG_KILL_DAMAGE));
     // Not a boss stage (the scroll runs): the timeline is left as it is.
     EXPECT_EQ(Game().GetTimeLine().GetCount(), 0);
+}
+
+TEST_F(MGEnemyTest, SpiritBossAttackLashesItsExtendedBallsAndThenSpinsThemAgain)
+{
+    GiveShips({Vector{0, 5, 0}});
+    CMGWeaponParams* weapons = m_Kit.SetWeapons(34);
+    weapons[33].m_sModelName = "mgt_shot";
+    weapons[33].m_nKind = kMGWeaponAirToAir;
+    weapons[33].m_fSpeed = 30.0f;
+    weapons[33].m_nHitPoints = 1;
+    CMGSpiritBoss* boss = Manager().SpawnSpiritBoss(0, Vector{0, 30, 0}, Vector{0, 25, 0}, 5.0f, 0);
+    ASSERT_NE(boss, nullptr);
+    boss->m_fRadius = kTestRadius;
+    Place(*boss, Vector{0, 25, 0});
+    boss->m_nPhase = 1;
+    // Four balls fully out on their orbit, one still coming out.
+    for (CMGSpiritBall* ball : boss->m_apBalls)
+    {
+        ball->m_fRadius = kTestRadius;
+        ball->m_fExtension = CMGSpiritBall::kMaxExtension;
+    }
+    boss->m_apBalls[2]->m_fExtension = 10.0f;
+
+    boss->m_fTargetSpinRate = 150.0f;
+    boss->StartAttack();
+    EXPECT_FLOAT_EQ(boss->m_fSavedSpinRate, 150.0f);
+    EXPECT_FLOAT_EQ(boss->m_fTargetSpinRate, 0.0f);
+    boss->Update(4.9f);
+    EXPECT_EQ(Manager().m_aBullets[0].GetState(), CMGObject::kStateFree);
+    boss->Update(0.2f);
+    int lashes = 0;
+    for (const CMGBullet& shot : Manager().m_aBullets)
+        lashes += shot.IsLive();
+    EXPECT_EQ(lashes, 4);
+    for (const CMGSpiritBall* ball : boss->m_apBalls)
+        EXPECT_EQ(ball->m_bSpinning, 0);
+    // The lashes fly from the boss to their balls.
+    const CMGBullet& lash = Manager().m_aBullets[0];
+    const Vector toBall = boss->m_apBalls[0]->GetPosition() - boss->GetPosition();
+    EXPECT_NEAR(Vector::Dot(lash.m_vDirection, toBall), Vector::Length(toBall), 1e-2f);
+
+    boss->Update(3.0f);
+    EXPECT_EQ(boss->m_bAttacking, 0);
+    EXPECT_FLOAT_EQ(boss->m_fTargetSpinRate, 150.0f);
+    for (const CMGSpiritBall* ball : boss->m_apBalls)
+        EXPECT_EQ(ball->m_bSpinning, 1);
 }
 
 TEST_F(MGEnemyTest, ADeathCountsTheTallyDropsThePowerUpAndASiegeLauncherArmsTheShake)
@@ -409,6 +463,71 @@ TEST_F(MGEnemyTest, ADeathCountsTheTallyDropsThePowerUpAndASiegeLauncherArmsTheS
     // A friendly lost counts against the player.
     EXPECT_TRUE(friendly->TakeDamage(MG_KILL_DAMAGE));
     EXPECT_EQ(Game().m_nFriendliesLost, 1);
+}
+
+TEST_F(MGEnemyTest, EnemiesFireFromEveryHookAtTheNearestVisibleShipAndFriendsKeepTheirTeam)
+{
+    GiveShips({Vector{12, 5, 0}, Vector{-30, 60, 0}});
+    CMGWeaponParams* weapons = m_Kit.SetWeapons(2);
+    for (int32_t i = 0; i < 2; i++)
+    {
+        weapons[i].m_sModelName = "mgt_shot";
+        weapons[i].m_fSpeed = 20.0f;
+        weapons[i].m_fFireInterval = 0.5f;
+        weapons[i].m_nHitPoints = 1;
+    }
+    weapons[0].m_nKind = kMGWeaponAirToAir;
+    weapons[1].m_nKind = kMGWeaponA2AWeapHook;
+    m_pRows[0].m_nPrimaryWeapon = 0;
+    m_pRows[1].m_nPrimaryWeapon = 0;
+    m_pRows[2].m_nPrimaryWeapon = 1;
+    Game().m_fScrollSpeed = 5.0f;
+    CMGObjManager& manager = Manager();
+    CMGTurret* gunner = manager.SpawnTurret(0, Vector{0, 20, 0}, 1.0f, 0.0f);
+    ASSERT_NE(gunner, nullptr);
+    gunner->m_fRadius = kTestRadius;
+
+    // Not before the weapon's interval; then one aimed shot from its one hook (0, 1, 0 off the centre),
+    // led by the scroll that passes while it flies: 20 units at speed 20 is 5 units up.
+    gunner->Update(0.4f);
+    EXPECT_EQ(manager.m_aBullets[0].GetState(), CMGObject::kStateFree);
+    gunner->Update(0.1f);
+    const CMGBullet& shot = manager.m_aBullets[0];
+    ASSERT_TRUE(shot.IsLive());
+    Vector expected{12.0f, -11.0f, 0.0f};
+    Vector::Normalize(expected);
+    EXPECT_NEAR(shot.m_vDirection.x, expected.x, 1e-4f);
+    EXPECT_NEAR(shot.m_vDirection.y, expected.y, 1e-4f);
+    EXPECT_EQ(shot.GetOwner(), gunner);
+    EXPECT_EQ(shot.GetTeam(), CMGObject::kTeamHostile);
+    EXPECT_EQ(shot.GetPosition(), (Vector{0, 21, 0}));
+
+    // Every ship ghosted: aimed weapons hold their fire.
+    for (int32_t i = 0; i < 2; i++)
+        Game().GetShip(i)->m_bGhostActive = 1;
+    gunner->Update(0.5f);
+    EXPECT_EQ(manager.m_aBullets[1].GetState(), CMGObject::kStateFree);
+
+    // A hook weapon needs no target: it flies along its hook with the scroll added.
+    CMGTurret* hookGun = manager.SpawnTurret(2, Vector{5, 20, 0}, 1.0f, 0.0f);
+    ASSERT_NE(hookGun, nullptr);
+    hookGun->m_fRadius = kTestRadius;
+    hookGun->FirePrimary();
+    const CMGBullet& along = manager.m_aBullets[1];
+    ASSERT_TRUE(along.IsLive());
+    EXPECT_NEAR(along.m_vDirection.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(along.m_vDirection.y, 1.0f + 5.0f / 20.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(along.m_vDirection.z, 0.0f);
+
+    // A friendly's shots stay on the player's team, so they pass the player and do not hit their firer.
+    Game().GetShip(0)->m_bGhostActive = 0;
+    CMGKamikaze* friendly = manager.SpawnKamikaze(1, Vector{-5, 20, 0}, 0.001f, 1.0f, 2.0f, 10.0f, 0);
+    ASSERT_NE(friendly, nullptr);
+    friendly->m_fRadius = kTestRadius;
+    friendly->FirePrimary();
+    const CMGBullet& friendShot = manager.m_aBullets[2];
+    ASSERT_TRUE(friendShot.IsLive());
+    EXPECT_EQ(friendShot.GetTeam(), CMGObject::kTeamPlayer);
 }
 
 } // namespace

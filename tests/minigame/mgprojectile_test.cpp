@@ -9,6 +9,7 @@
 #include "minigame/mgship.h"
 #include "models/gobbuilder.h"
 #include "platform/crt/crt.h"
+#include "scene/weakref.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,9 @@ enum : int32_t
     kDrone = 8,
     kMissingModel = 9,
     kBigShot = 10, // its model is twice the size
+    kBomb = 11,    // aims 12 ahead, falls at 5
+    kRocket = 12,  // falls under 20, skims climbing at 10
+    kFlak = 13,
     kExplosionRow = 38,
 };
 
@@ -67,6 +71,13 @@ std::vector<MGWeaponRow> TestWeapons()
     rows[kDrone].model = "mgt_drone";
     rows[kMissingModel].model = "mgt_nosuchmodel";
     rows[kBigShot].model = "mgt_big";
+    rows[kBomb].kind = "AIR_TO_GROUND";
+    rows[kBomb].valueA = 5.0f;
+    rows[kBomb].valueB = 12.0f;
+    rows[kRocket].kind = "GROUND_ROCKET";
+    rows[kRocket].valueA = 10.0f;
+    rows[kRocket].valueB = 20.0f;
+    rows[kFlak].kind = "GROUND_TO_AIR";
     rows[kExplosionRow].kind = "EXPLOSION";
     rows[kExplosionRow].speed = 20.0f;
     rows[kExplosionRow].contactDamage = 40;
@@ -234,9 +245,13 @@ TEST_F(MGProjectileTest, AHomingMissileWithoutTargetFliesFlatUntilItsLifeEnds)
     EXPECT_EQ(missile->m_pTarget, nullptr);
     EXPECT_LT(missile->m_vDirection.z, 0.8f);
     EXPECT_GT(missile->m_vDirection.y, 0.6f);
-    for (int frame = 0; frame < 10; ++frame)
+    int frames = 1;
+    while (missile->IsLive() && frames < 20)
+    {
         missile->Update(0.1f);
-    EXPECT_FALSE(missile->IsLive());
+        ++frames;
+    }
+    EXPECT_NEAR(frames, 10, 1); // a second of life at 0.1 s a frame
 
     // Without speed the scroll is left out rather than divided by it: the missile stays where it is.
     CMGHomingMissile* still = Fire<CMGHomingMissile>(kStillHoming, Vector{1.0f, 1.0f, 0.0f}, 1, 0);
@@ -302,6 +317,82 @@ TEST_F(MGProjectileTest, ADroneFiresFromEachHookAndItsShipForgetsItWhenItDies)
 
     EXPECT_TRUE(drone->TakeDamage(MG_KILL_DAMAGE));
     EXPECT_EQ(ship.m_pDrone, nullptr);
+}
+
+TEST_F(MGProjectileTest, ABombWithoutWalkMeshFallsTowardTheOriginPointAndTakesItsMarkerAlong)
+{
+    CMiniGame::s_BombReticleModel = CResRef("mgt_ball");
+    CMGPlayerShip ship;
+    ship.m_pModel = CreateModelGob("mgt_ball", "", nullptr, nullptr, nullptr);
+    ASSERT_NE(ship.m_pModel, nullptr);
+    ship.m_pModel->SetPosition(0.0f, 0.0f, 10.0f);
+    CMGBomb* bomb = Fire<CMGBomb>(kBomb, Vector{0.0f, 0.0f, 10.0f}, 1, 0);
+    ASSERT_NE(bomb, nullptr);
+    bomb->SetOwner(&ship, 0);
+    MGWarnings warnings;
+    bomb->Update(0.1f);
+    EXPECT_TRUE(warnings.Holds("CMGBomb::ComputeHitPoint(): No intersection with walkmesh"));
+    EXPECT_FLOAT_EQ(bomb->m_vHitPoint.z, 0.5f);
+    EXPECT_NE(bomb->m_pTargetMarker, nullptr);
+    // Straight down: 0.1 s x 5 x (1 + 1 / 1.1) the first frame.
+    EXPECT_NEAR(bomb->GetPosition().z, 10.0f - 0.5f * (1.0f + 1.0f / 1.1f), 1e-4f);
+    int frames = 1;
+    while (bomb->IsLive() && frames < 50)
+    {
+        bomb->Update(0.1f);
+        ++frames;
+    }
+    EXPECT_FALSE(bomb->IsLive());
+    // The marker goes with the bomb.
+    EXPECT_EQ(bomb->m_pTargetMarker, nullptr);
+    CMiniGame::s_BombReticleModel = CResRef();
+}
+
+TEST_F(MGProjectileTest, RocketsFallThenSkimAndFlakEndsAboveTheFlightPlane)
+{
+    CMGGroundRocket* rocket = Fire<CMGGroundRocket>(kRocket, Vector{0.0f, 0.0f, 10.0f});
+    ASSERT_NE(rocket, nullptr);
+    for (int frame = 0; frame < 9; ++frame)
+        rocket->Update(0.1f);
+    // 10 - 20 x 0.9^2 / 2 = 1.9 above the ground (at 0): it skims from there.
+    EXPECT_EQ(rocket->m_nPhase, 1);
+    EXPECT_NEAR(rocket->m_fHeightAboveGround, 1.9f, 1e-3f);
+    const float y = rocket->GetPosition().y;
+    rocket->Update(0.1f);
+    rocket->Update(0.1f);
+    EXPECT_NEAR(rocket->GetPosition().y - y, 10.0f * 0.2f * 0.2f / 2.0f, 1e-4f);
+    EXPECT_NEAR(rocket->GetPosition().z, 1.9f, 1e-3f);
+
+    CMGProjectile* flak = Fire<CMGProjectile>(kFlak);
+    ASSERT_NE(flak, nullptr);
+    flak->m_vDirection = Vector{0.0f, 0.0f, 1.0f};
+    int frames = 0;
+    while (flak->IsLive() && frames < 20)
+    {
+        flak->Update(0.1f);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 6); // 5 above the flight plane at 0, at 10 a second
+}
+
+TEST_F(MGProjectileTest, AnImpactEffectFollowsItsObjectAndGoesWhenItsAnimationEnds)
+{
+    CMGBullet* shot = Fire<CMGBullet>(kPlainShot, Vector{3.0f, 4.0f, 0.0f});
+    ASSERT_NE(shot, nullptr);
+    CMGImpactEffect* effect = Objects().SpawnImpactEffect(CResRef("mgt_spark"), Vector{}, shot);
+    ASSERT_NE(effect, nullptr);
+    effect->Update(0.0f);
+    EXPECT_FLOAT_EQ(effect->GetPosition().x, 3.0f);
+    shot->TakeDamage(MG_KILL_DAMAGE);
+    effect->Update(0.0f);
+    EXPECT_EQ(effect->m_pFollowed, nullptr);
+
+    // The "impact" animation (0.3 s) runs out inside the model's own update, which frees the effect.
+    WeakRef<ISceneGob> alive(effect->GetModel());
+    effect->GetModel()->Update(0.5f);
+    if (alive)
+        effect->GetModel()->Update(0.5f);
+    EXPECT_FALSE(effect->IsLive());
 }
 
 } // namespace mgprojectiletest

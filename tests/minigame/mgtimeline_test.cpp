@@ -2,9 +2,17 @@
 // reading stops.
 #include "minigame/mgtimeline.h"
 
+#include "app/gamepanels.h"
 #include "base/qorbase.h"
 #include "base/qortlktable.h"
+#include "gui/guipanelmanager.h"
+#include "gui/guitest_fixture.h"
+#include "gui/panelareatransition.h"
+#include "gui/panelconfirmation.h"
+#include "gui/paneltypes.h"
 #include "mgenemytestkit.h"
+#include "mgobj_fixture.h"
+#include "objects/gameobjectservices.h"
 #include "support/testpaths.h"
 
 #include <gtest/gtest.h>
@@ -102,11 +110,11 @@ TEST(MGTimeLineParse, WaypointAnchorsAreCappedAtTenAndAtTheTokensPresent)
     struct Case
     {
         const char* line;
-        int anchors;      // anchors kept
-        float speed;      // value 5
-        float spline;     // value 2
+        int anchors;  // anchors kept
+        float speed;  // value 5
+        float spline; // value 2
         int powerUp;
-        int lastAnchor;   // code of the last kept anchor, -1 when none
+        int lastAnchor; // code of the last kept anchor, -1 when none
     };
     const Case cases[] = {
         {"0 se WAYPOINT 1 C 3 TL IC BR 7 HEALTH", 3, 7.0f, 0.0f, 1, CMGTimeLine::kAnchorBR},
@@ -139,7 +147,9 @@ TEST(MGTimeLineParse, WaypointAnchorsAreCappedAtTenAndAtTheTokensPresent)
 
 TEST(MGTimeLineParse, UnknownKeywordStopsAndKeepsWhatCameBefore)
 {
+    mgobjtest::MGWarnings warnings;
     const auto timeline = Parse("1 sss 2\n# comment\n2 fly 3\n3 sss 4\n");
+    EXPECT_TRUE(warnings.Holds("CMiniGame::ReadTimeLine - Error reading line 3"));
     ASSERT_EQ(timeline->GetCount(), 1);
     EXPECT_EQ(timeline->GetEvent(1).m_bFired, 1);
     EXPECT_EQ(timeline->GetEvent(1).m_szKeyword[0], '\0');
@@ -147,8 +157,10 @@ TEST(MGTimeLineParse, UnknownKeywordStopsAndKeepsWhatCameBefore)
 
 TEST(MGTimeLineParse, OverlongLinesAreRefusedAndReadingGoesOn)
 {
+    mgobjtest::MGWarnings warnings;
     const std::string longLine = "1 popup 5 1 1 " + std::string(260, 'N');
     const auto timeline = Parse("0 sss 1\n" + longLine + "\n2 sch 3\n");
+    EXPECT_TRUE(warnings.Holds("Line 2 is longer than 255 characters"));
     ASSERT_EQ(timeline->GetCount(), 2);
     EXPECT_STREQ(timeline->GetEvent(1).m_szKeyword, "sch");
 
@@ -165,15 +177,17 @@ TEST(MGTimeLineParse, FourHundredEventsAtMost)
     std::string text;
     for (int i = 0; i < CMGTimeLine::kMaxEvents + 5; i++)
         text += std::to_string(i) + " sss 1\n";
+    mgobjtest::MGWarnings warnings;
     const auto timeline = Parse(text);
     EXPECT_EQ(timeline->GetCount(), CMGTimeLine::kMaxEvents);
+    EXPECT_EQ(warnings.Count("Too many time line events to fit in event table"), 1u);
     EXPECT_FLOAT_EQ(timeline->GetEvent(CMGTimeLine::kMaxEvents - 1).m_fTime, 399.0f);
 }
 
 TEST(MGTimeLineParse, AnchorAndPowerUpKeywords)
 {
-    const char* anchors[] = {"TL",  "TR",  "LT",  "LB",  "BL",  "BR",  "RT",  "RB",  "TC",  "RC", "LC",
-                             "BC",  "IC",  "ITL", "ITC", "ITR", "IBL", "IBC", "IBR", "IRC", "ILC"};
+    const char* anchors[] = {"TL", "TR", "LT",  "LB",  "BL",  "BR",  "RT",  "RB",  "TC",  "RC", "LC",
+                             "BC", "IC", "ITL", "ITC", "ITR", "IBL", "IBC", "IBR", "IRC", "ILC"};
     for (int code = 0; code < 21; code++)
         EXPECT_EQ(CMGTimeLine::ParseAnchor(anchors[code]), code) << anchors[code];
     EXPECT_EQ(CMGTimeLine::ParseAnchor("ilc"), CMGTimeLine::kAnchorILC);
@@ -249,6 +263,14 @@ TEST(MGTimeLineRun, EndOfLevelSetsTheEndingAndAMissingTextLeavesNoEvents)
 {
     MissionKit kit;
     CMiniGame& game = kit.Game();
+    // Boss music nests; a stop without a start takes the depth below 0.
+    Load(game, "0 ebm 1\n0 ebm 0\n0 ebm 0\n");
+    for (int expected : {1, 0, -1})
+    {
+        game.GetTimeLine().Run(0.0f);
+        EXPECT_EQ(game.m_nMusicOverrideDepth, expected);
+    }
+
     Load(game, "2 eol\n");
     game.GetTimeLine().Run(1.0f);
     EXPECT_FALSE(game.IsEnding());
@@ -256,7 +278,9 @@ TEST(MGTimeLineRun, EndOfLevelSetsTheEndingAndAMissingTextLeavesNoEvents)
     EXPECT_TRUE(game.IsEnding());
 
     game.GetTimeLine().Init();
+    mgobjtest::MGWarnings warnings;
     game.ReadTimeLine(CResRef("mg_nosuchline"));
+    EXPECT_TRUE(warnings.Holds("CMiniGame::ReadTimeLine - Could not find TimeLine file"));
     EXPECT_TRUE(game.GetTimeLine().IsExhausted());
     EXPECT_EQ(game.GetTimeLine().GetCount(), 0);
 }
@@ -285,7 +309,8 @@ TEST(MGTimeLineRun, PopupVoiceOverReadsTheFirstTableAndPutsTheGenderBack)
     g_pQorBase = &base;
     table.SetGender(1);
 
-    Load(kit.Game(), "0 popup 4000 2.0 0.5 NONBLOCKING\n0 popup 4001 2.0 0.5 BLOCKING\n0 popupX 4002 1 1 OTHER\n");
+    Load(kit.Game(),
+         "0 popup 4000 2.0 0.5 NONBLOCKING\n0 popup 4001 2.0 0.5 BLOCKING\n0 popupX 4002 1 1 OTHER\n");
     for (int frame = 0; frame < 3; frame++)
         kit.Game().GetTimeLine().Run(0.1f);
     g_pQorBase = previous;
@@ -315,19 +340,30 @@ TEST(MGTimeLineAnchors, AnchorsLieOnTheSidesAndInsideTheView)
         float y;
     };
     const Case cases[] = {
-        {CMGTimeLine::kAnchorTL, xs[0], top},   {CMGTimeLine::kAnchorTC, xs[1], top},
-        {CMGTimeLine::kAnchorTR, xs[2], top},   {CMGTimeLine::kAnchorBL, xs[0], bottom},
-        {CMGTimeLine::kAnchorBC, xs[1], bottom}, {CMGTimeLine::kAnchorBR, xs[2], bottom},
-        {CMGTimeLine::kAnchorLB, -w, ys[0]},    {CMGTimeLine::kAnchorLC, -w, ys[1]},
-        {CMGTimeLine::kAnchorLT, -w, ys[2]},    {CMGTimeLine::kAnchorRB, w, ys[0]},
-        {CMGTimeLine::kAnchorRC, w, ys[1]},     {CMGTimeLine::kAnchorRT, w, ys[2]},
-        {CMGTimeLine::kAnchorITL, xs[0], ys[2]}, {CMGTimeLine::kAnchorITC, xs[1], ys[2]},
-        {CMGTimeLine::kAnchorITR, xs[2], ys[2]}, {CMGTimeLine::kAnchorILC, xs[0], ys[1]},
-        {CMGTimeLine::kAnchorIC, xs[1], ys[1]},  {CMGTimeLine::kAnchorIRC, xs[2], ys[1]},
-        {CMGTimeLine::kAnchorIBL, xs[0], ys[0]}, {CMGTimeLine::kAnchorIBC, xs[1], ys[0]},
+        {CMGTimeLine::kAnchorTL, xs[0], top},
+        {CMGTimeLine::kAnchorTC, xs[1], top},
+        {CMGTimeLine::kAnchorTR, xs[2], top},
+        {CMGTimeLine::kAnchorBL, xs[0], bottom},
+        {CMGTimeLine::kAnchorBC, xs[1], bottom},
+        {CMGTimeLine::kAnchorBR, xs[2], bottom},
+        {CMGTimeLine::kAnchorLB, -w, ys[0]},
+        {CMGTimeLine::kAnchorLC, -w, ys[1]},
+        {CMGTimeLine::kAnchorLT, -w, ys[2]},
+        {CMGTimeLine::kAnchorRB, w, ys[0]},
+        {CMGTimeLine::kAnchorRC, w, ys[1]},
+        {CMGTimeLine::kAnchorRT, w, ys[2]},
+        {CMGTimeLine::kAnchorITL, xs[0], ys[2]},
+        {CMGTimeLine::kAnchorITC, xs[1], ys[2]},
+        {CMGTimeLine::kAnchorITR, xs[2], ys[2]},
+        {CMGTimeLine::kAnchorILC, xs[0], ys[1]},
+        {CMGTimeLine::kAnchorIC, xs[1], ys[1]},
+        {CMGTimeLine::kAnchorIRC, xs[2], ys[1]},
+        {CMGTimeLine::kAnchorIBL, xs[0], ys[0]},
+        {CMGTimeLine::kAnchorIBC, xs[1], ys[0]},
         {CMGTimeLine::kAnchorIBR, xs[2], ys[0]},
         // Codes outside the table give the origin at flight height.
-        {21, 0.0f, 0.0f},                        {-1, 0.0f, 0.0f},
+        {21, 0.0f, 0.0f},
+        {-1, 0.0f, 0.0f},
     };
     for (const Case& c : cases)
     {
@@ -360,7 +396,8 @@ TEST(MGTimeLineParse, TheSampleTimelinesReadToTheirEnd)
 {
     for (int difficulty = 0; difficulty <= 2; difficulty++)
     {
-        const std::string path = vesktest::ContentDir() + "/minigame/mg_marsh" + std::to_string(difficulty) + ".txt";
+        const std::string path =
+            vesktest::ContentDir() + "/minigame/mg_marsh" + std::to_string(difficulty) + ".txt";
         SCOPED_TRACE(path);
         std::ifstream file(path, std::ios::binary);
         ASSERT_TRUE(file.good());
@@ -391,6 +428,164 @@ TEST(MGTimeLineParse, TheSampleTimelinesReadToTheirEnd)
         EXPECT_GE(popups, 1);
         EXPECT_EQ(powerUps, 2);
     }
+}
+
+} // namespace
+
+// ---- Events that release objects and show pop-ups ---------------------------------------------------
+
+namespace
+{
+
+using mgobjtest::MGServedModels;
+
+TEST(MGTimeLineRun, SpawnEventsReleaseTheirObjectsWhereTheirAnchorsLie)
+{
+    MGServedModels models;
+    for (const char* name : {"mgt_enemy", "mgt_mine", "MG_PUHealth"})
+        models.Add(MGServedModels::Ball(name, 0.5f, {}, {{"pause", 1.0f}}));
+    MissionKit kit;
+    CMiniGame& game = kit.Game();
+    CMGEnemyParams* rows = kit.SetEnemies(1);
+    rows[0].m_sModelName = "mgt_enemy";
+    rows[0].m_nHitPoints = 10;
+    CMGWeaponParams* weapons = kit.SetWeapons(1);
+    weapons[0].m_sModelName = "mgt_mine";
+    weapons[0].m_nKind = kMGWeaponMine;
+    weapons[0].m_nHitPoints = 5;
+    Load(game, "0 se KAMIKAZE 0 ITR 1 5 HEALTH\n"
+               "0 se WAYPOINT 0 B 3 LC IC RC 10\n"
+               "0 se TURRET 0 4 30 1 90\n"
+               "0 se ENDBOSS 0 TC IC 5\n"
+               "0 se MINE 0 0.25\n"
+               "0 spu 0.75 HEALTH\n"
+               "0 spu 0.5 SPARKLES\n"
+               "0 se KAMIKAZE 9 TL 1 5\n");
+    for (int frame = 0; frame < 8; frame++)
+        game.GetTimeLine().Run(0.01f);
+    EXPECT_TRUE(game.GetTimeLine().IsExhausted());
+
+    CMGObjManager& manager = kit.Manager();
+    const CMGKamikaze& kamikaze = manager.m_aKamikazes[0];
+    ASSERT_TRUE(kamikaze.IsLive());
+    EXPECT_EQ(kamikaze.GetPosition(), (Vector{10, 30, 0}));
+    EXPECT_EQ(kamikaze.m_nPowerUp, 1);
+    EXPECT_FLOAT_EQ(kamikaze.m_fSpeed, 5.0f);
+    EXPECT_FLOAT_EQ(kamikaze.m_fLingerTime, CMGTimeLine::kKamikazeLingerTime);
+    // A row the table does not hold spawns nothing.
+    EXPECT_FALSE(manager.m_aKamikazes[1].IsLive());
+
+    const CMGWaypointEnemy& flyer = manager.m_aWaypointEnemies[0];
+    ASSERT_TRUE(flyer.IsLive());
+    EXPECT_EQ(flyer.m_Spline.m_nType, 1);
+    EXPECT_EQ(flyer.m_Spline.m_nPointCount, 5);
+
+    const CMGTurret& turret = manager.m_aTurrets[0];
+    ASSERT_TRUE(turret.IsLive());
+    EXPECT_EQ(turret.GetPosition(), (Vector{4, 30, 1}));
+    EXPECT_FLOAT_EQ(turret.m_fHeading, 90.0f);
+
+    const CMGEndBoss& boss = manager.m_aEndBosses[0];
+    ASSERT_TRUE(boss.IsLive());
+    EXPECT_EQ(boss.m_vStationPoint, (Vector{0, 20, 0}));
+
+    const CMGMine& mine = manager.m_aMines[0];
+    ASSERT_TRUE(mine.IsLive());
+    EXPECT_EQ(mine.GetPosition(), (Vector{-10, 40, 0}));
+    EXPECT_EQ(mine.GetTeam(), CMGObject::kTeamHostile);
+    EXPECT_EQ(mine.GetTag(), 1);
+
+    // One power-up at three quarters along the top; the unknown kind places nothing.
+    EXPECT_TRUE(manager.m_aPowerUps[0].IsLive());
+    EXPECT_EQ(manager.m_aPowerUps[0].GetPosition(), (Vector{10, 40, 0}));
+    EXPECT_FALSE(manager.m_aPowerUps[1].IsLive());
+}
+
+class MGTimeLinePopupTest : public guitest::GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        using namespace guitest;
+        GuiTest::SetUp();
+        RegisterGamePanels();
+        PutLayout("areatrans",
+                  [](CResGFF& gff, const CResStruct& top)
+                  {
+                      WriteRect(gff, top, {120, 40, 400, 30});
+                      CResList list;
+                      gff.AddListField(&list, &top, "CONTROLS");
+                      AddControl(gff, list, "LabelAreaTrans", 0, {0, 0, 400, 30});
+                  });
+        PutLayout("kyv_confirmation",
+                  [](CResGFF& gff, const CResStruct& top)
+                  {
+                      WriteRect(gff, top, {100, 100, 440, 200});
+                      CResList list;
+                      gff.AddListField(&list, &top, "CONTROLS");
+                      AddControl(gff, list, "LabelConfirmation", 0, {10, 10, 420, 120});
+                      AddControl(gff, list, "ButtonOk", 1, {10, 150, 200, 30});
+                      AddControl(gff, list, "ButtonCancel", 2, {230, 150, 200, 30});
+                  });
+        GameObjectServices::Hub().m_pGuiManager = &m_gui;
+        m_talk.m_texts = {{4000, "Skimmers over the fen!"},
+                          {4001, "Hold fire."},
+                          {CMiniGame::kSuccessStrRef, "The fen is clear."}};
+    }
+    void TearDown() override
+    {
+        GameObjectServices::Hub().m_pGuiManager = nullptr;
+        GuiTest::TearDown();
+    }
+
+    CGuiPanelManager m_gui;
+};
+
+TEST_F(MGTimeLinePopupTest, PopupsShowTheBannerOrAPausingBoxAndTheSuccessLineEndsEverything)
+{
+    MGServedModels models;
+    models.Add(MGServedModels::Ball("mgt_enemy", 0.5f, {}, {{"pause", 1.0f}}));
+    MissionKit kit;
+    CMiniGame& game = kit.Game();
+    CMGEnemyParams* rows = kit.SetEnemies(1);
+    rows[0].m_sModelName = "mgt_enemy";
+    rows[0].m_nHitPoints = 10;
+    Load(game, "0 popup 4000 3.5 0.6 NONBLOCKING\n0 popup 4001 0 0.8 BLOCKING\n");
+
+    game.GetTimeLine().Run(0.1f);
+    auto* banner = m_gui.GetPanelAs<CPanelAreaTransition>(kPanelAreaTransition);
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->GetLabel().GetText().GetProps().m_nStrRef, 4000);
+    EXPECT_FLOAT_EQ(banner->m_fAutoCloseTime, 3.5f);
+    EXPECT_FLOAT_EQ(banner->GetAlpha(), 0.6f);
+    // Fitted to its text: the label sits the margin (border + 5) inside the panel.
+    const int32_t margin = banner->GetLabel().GetBorder().GetProps().GetDimension() + 5;
+    EXPECT_EQ(banner->GetLabel().GetExtent().left, margin);
+    EXPECT_EQ(banner->GetLabel().GetExtent().height + 2 * margin, banner->GetExtent().height);
+
+    game.GetTimeLine().Run(0.1f);
+    auto* box = m_gui.GetPanelAs<CPanelConfirmation>(kPanelConfirmation);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetMessageStrRef(), 4001);
+    EXPECT_EQ(box->GetSingleButton(), 1);
+    EXPECT_TRUE(box->HoldsGamePause());
+    EXPECT_FLOAT_EQ(box->GetAlpha(), 0.8f);
+    m_gui.DeletePanel(kPanelConfirmation);
+
+    // The success line destroys every enemy and shot and restarts the slow motion.
+    CMGKamikaze* kamikaze = kit.Manager().SpawnKamikaze(0, Vector{0, 20, 0}, 4.0f, 1.0f, 2.0f, 10.0f, 0);
+    ASSERT_NE(kamikaze, nullptr);
+    kamikaze->m_fRadius = 0.5f;
+    Load(game, "0 popup 119434 5 0.5 NONBLOCKING\n");
+    game.GetTimeLine().Run(0.1f);
+    EXPECT_FALSE(kamikaze->IsLive());
+    EXPECT_TRUE(game.IsSlowMotionOn());
+    EXPECT_EQ(m_gui.GetPanelAs<CPanelAreaTransition>(kPanelAreaTransition)
+                  ->GetLabel()
+                  .GetText()
+                  .GetProps()
+                  .m_nStrRef,
+              CMiniGame::kSuccessStrRef);
 }
 
 } // namespace

@@ -275,8 +275,9 @@ TEST_F(SoundSourceTest, VoiceOverLinesAreNotPositionalAndPlayNothingThroughTheSo
     EXPECT_EQ(lines->nRefs, 1) << "a line that did not start holds no reference";
     EXPECT_EQ(source.PlayVoiceLine(lines, &cue, CQorString(), &out), 0);
     EXPECT_EQ(source.PlayVoiceLine(nullptr, &cue, CQorString("Greet"), &out), 0);
-    // Without a position the line plays, and holds the pair while it does.
-    EXPECT_EQ(m_pSound->Get()->PlayCueFromBank(lines, &cue, "conv01greet"), 0);
+    // Without a position the line (the cue named by the bank and the line) plays, and holds the pair while
+    // it does.
+    EXPECT_EQ(m_pSound->Get()->PlayCueFromBank(lines, &cue, "Greet"), 1);
     EXPECT_TRUE(cue.HasVoice());
     EXPECT_EQ(lines->nRefs, 2);
     cue.Release(1);
