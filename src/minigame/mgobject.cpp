@@ -210,7 +210,9 @@ bool CMGObject::TakeDamage(int32_t amount)
 {
     if (m_nHitPoints == -1)
         return false;
-    m_nDamage += amount;
+    // A second kill on an object already destroyed must not wrap the count round.
+    const int64_t total = int64_t(m_nDamage) + int64_t(amount);
+    m_nDamage = int32_t(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
     if (m_nDamage >= m_nHitPoints)
     {
         const Vector position = GetPosition();
