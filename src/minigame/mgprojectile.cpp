@@ -1,7 +1,7 @@
 #include "minigame/mgprojectile.h"
 
-#include "minigame/minigame.h"
 #include "minigame/mgobjmanager.h"
+#include "minigame/minigame.h"
 #include "models/gob.h"
 #include "sound/qorsound.h"
 
@@ -53,8 +53,8 @@ bool CMGProjectile::Init(CMGWeaponParams* row, const Vector& position, int32_t t
     m_pOwner = nullptr;
     m_bScrollRelative = 0;
     m_nOwnerHook = 0;
-    if (!Create(CResRef(row->m_sModelName), position, row->m_fSpeed, row->m_nHitPoints, row->m_nContactDamage, team,
-                tag))
+    if (!Create(CResRef(row->m_sModelName), position, row->m_fSpeed, row->m_nHitPoints, row->m_nContactDamage,
+                team, tag))
         return false;
     m_fValueA = row->m_fValueA;
     m_fValueB = row->m_fValueB;
@@ -69,7 +69,8 @@ bool CMGProjectile::Init(CMGWeaponParams* row, const Vector& position, int32_t t
 float CMGProjectile::PlayerTime(int32_t team, float dt)
 {
     const CMiniGame* mission = CMiniGame::GetCurrent();
-    if (team == kTeamPlayer && mission != nullptr && mission->IsSlowMotionOn() && mission->GetTimeScale() > 0.0f)
+    if (team == kTeamPlayer && mission != nullptr && mission->IsSlowMotionOn() &&
+        mission->GetTimeScale() > 0.0f)
         return dt / mission->GetTimeScale();
     return dt;
 }

@@ -9,10 +9,10 @@
 #include "gui/panelareatransition.h"
 #include "gui/paneltypes.h"
 #include "minigame/mginput.h"
-#include "minigame/minigame.h"
-#include "minigame/minigamehost.h"
 #include "minigame/mgprojectile.h"
 #include "minigame/mgtimeline.h"
+#include "minigame/minigame.h"
+#include "minigame/minigamehost.h"
 #include "models/gob.h"
 #include "models/gobbuilder.h"
 #include "models/part.h"
@@ -122,7 +122,6 @@ void PlayStringVoice(CMiniGame& mission, int32_t strRef)
 } // namespace mgshipdetail
 
 namespace msd = mgshipdetail;
-
 
 // ---------------------------------------------------------------- CMGShip
 
@@ -276,8 +275,8 @@ void CMGShip::Move(const CMGInputRecord& input)
     const float dt = app != nullptr ? app->GetFrameTime() : 0.0f;
     const Vector p = m_pModel->GetPosition();
     m_vPreviousPosition = p;
-    m_pModel->SetPosition(p.x + input.m_fLeftRight * m_fShipSpeed * dt, p.y + input.m_fForwardBack * m_fShipSpeed * dt,
-                          p.z);
+    m_pModel->SetPosition(p.x + input.m_fLeftRight * m_fShipSpeed * dt,
+                          p.y + input.m_fForwardBack * m_fShipSpeed * dt, p.z);
     m_fTargetBank = input.m_fLeftRight * m_fMaxBank;
 }
 
@@ -304,7 +303,8 @@ void CMGShip::Update(float dt)
     case kStateSpawned:
         if (!m_bInView)
         {
-            position.y += std::max(msd::kEntrySpeed * dt, msd::kEntryScrollFactor * mission->GetScrollSpeed() * dt);
+            position.y +=
+                std::max(msd::kEntrySpeed * dt, msd::kEntryScrollFactor * mission->GetScrollSpeed() * dt);
             m_pModel->SetPosition(position.x, position.y, position.z);
         }
         else
@@ -430,7 +430,8 @@ void CMGShip::UpdateDeathFall(float dt)
             m_SecondCue.Release();
         }
     }
-    p.z = m_fDeathTimer * m_fDeathTimer * msd::kFallClimb + (mission != nullptr ? mission->GetFlightHeight() : 0.0f);
+    p.z = m_fDeathTimer * m_fDeathTimer * msd::kFallClimb +
+          (mission != nullptr ? mission->GetFlightHeight() : 0.0f);
     m_pModel->SetPosition(p.x, p.y, p.z);
     // A ship with a life in reserve comes back once its fall has turned it over: it returns to state 0, so
     // its next update respawns it, instead of falling for the rest of the mission.
@@ -574,7 +575,8 @@ void CMGShip::ShowDamageBark(CMiniGame& mission, int32_t hit, bool leftNoHealth)
         text.m_nStrRef = strRef;
         banner->SetText(text);
         CGuiLabel& label = banner->GetLabel();
-        const float seconds = msd::kBarkSecondsPerChar * float(label.GetText().GetProps().m_sText.GetLength());
+        const float seconds =
+            msd::kBarkSecondsPerChar * float(label.GetText().GetProps().m_sText.GetLength());
         banner->m_fAutoCloseTime = seconds;
         banner->SetAlpha(msd::kBarkAlpha);
         if (leftNoHealth)
@@ -623,7 +625,8 @@ void CMGShip::RefreshArmor()
 IMGFlightHud* CMGShip::GetFlightHud()
 {
     CGuiPanelManager* gui = GameObjectServices::GetGuiManager();
-    return gui != nullptr ? dynamic_cast<IMGFlightHud*>(gui->GetHolder(CGuiPanelManager::kHolderMinigame)) : nullptr;
+    return gui != nullptr ? dynamic_cast<IMGFlightHud*>(gui->GetHolder(CGuiPanelManager::kHolderMinigame))
+                          : nullptr;
 }
 
 void CMGShip::UpdateHud()
@@ -754,7 +757,8 @@ void CMGPlayerShip::FirePrimary()
     ++m_nShots;
     if (row->m_bSpread)
     {
-        const float sides[2][2] = {{-msd::kSpreadX, msd::kSpreadHeading}, {msd::kSpreadX, -msd::kSpreadHeading}};
+        const float sides[2][2] = {{-msd::kSpreadX, msd::kSpreadHeading},
+                                   {msd::kSpreadX, -msd::kSpreadHeading}};
         for (const auto& side : sides)
         {
             CMGProjectile* shot = FireShot(weapon, Vector{side[0], msd::kSpreadY, 0.0f}, true);
@@ -822,7 +826,8 @@ void CMGPlayerShip::FireSpecial()
         // could be made.
         if (LiveDrone() != nullptr)
             return;
-        m_pDrone = dynamic_cast<CMGTrackingDrone*>(mission->FireWeapon(weapon, position, kTeamPlayer, m_nTag));
+        m_pDrone =
+            dynamic_cast<CMGTrackingDrone*>(mission->FireWeapon(weapon, position, kTeamPlayer, m_nTag));
         if (m_pDrone == nullptr)
             return;
         m_pDrone->m_vDirection = Vector{0.0f, 1.0f, 0.0f};
@@ -849,8 +854,9 @@ void CMGPlayerShip::GetReticlePoint(Vector* out)
     *out = GetPosition();
     CMiniGame* mission = CMiniGame::GetCurrent();
     const CMGWeaponParams* bomb =
-        mission != nullptr ? mission->GetObjManager().GetWeaponParams(m_WeaponStyleTable.GetValue(m_nPrimaryLevel, 1))
-                           : nullptr;
+        mission != nullptr
+            ? mission->GetObjManager().GetWeaponParams(m_WeaponStyleTable.GetValue(m_nPrimaryLevel, 1))
+            : nullptr;
     if (bomb != nullptr)
         out->y += bomb->m_fValueB;
     out->z -= msd::kReticleDrop;

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "base/qorstring.h"
-#include "minigame/mgobjmanager.h"
 #include "minigame/mgobject.h"
+#include "minigame/mgobjmanager.h"
 
 struct CMGInputRecord;
 class CMiniGame;

@@ -64,7 +64,6 @@ float GroundHeight(float x, float y, float z)
 
 namespace mwd = mgweaponsdetail;
 
-
 // ---------------------------------------------------------------- CMGBullet
 
 CMGObject* CMGBullet::Next()
@@ -229,7 +228,8 @@ void CMGBomb::Update(float dt)
         auto* ship = m_pOwner != nullptr && m_pOwner->IsPlayer() ? static_cast<CMGShip*>(m_pOwner) : nullptr;
         if (ship != nullptr && m_pTargetMarker == nullptr && CMiniGame::s_BombReticleModel.IsValid())
         {
-            m_pTargetMarker = CreateModelGob(CMiniGame::s_BombReticleModel.CStr(), "", nullptr, nullptr, nullptr);
+            m_pTargetMarker =
+                CreateModelGob(CMiniGame::s_BombReticleModel.CStr(), "", nullptr, nullptr, nullptr);
             if (m_pTargetMarker != nullptr)
             {
                 Vector reticle;
@@ -258,7 +258,8 @@ void CMGBomb::Update(float dt)
     m_fElapsed += dt;
     Vector d = m_vHitPoint - m_vLaunchPosition;
     Vector::Normalize(d);
-    const Vector p = m_vLaunchPosition + d * (m_fElapsed * m_fSpeedFactor * (1.0f + 1.0f / (m_fElapsed + 1.0f)));
+    const Vector p =
+        m_vLaunchPosition + d * (m_fElapsed * m_fSpeedFactor * (1.0f + 1.0f / (m_fElapsed + 1.0f)));
     MoveModelTo(p);
     m_fHeightAboveGround = p.z - mwd::GroundHeight(p.x, p.y, p.z);
     if (m_fHeightAboveGround < mwd::kBombBurstHeight)
@@ -371,7 +372,8 @@ void CMGBarrel::Update(float dt)
         return;
     }
     Quaternion spin;
-    Quaternion::FromEulerDegrees(spin, 0.0f, mwd::kBarrelPitchRate * m_fFuseTimer, mwd::kBarrelRollRate * m_fFuseTimer);
+    Quaternion::FromEulerDegrees(spin, 0.0f, mwd::kBarrelPitchRate * m_fFuseTimer,
+                                 mwd::kBarrelRollRate * m_fFuseTimer);
     m_pModel->SetOrientation(spin.w, spin.x, spin.y, spin.z);
     Vector p = m_pModel->GetPosition();
     if (Vector::LengthSquared(p - m_vOrigin) > m_fWanderRadius * m_fWanderRadius)
@@ -405,7 +407,8 @@ void CMGHomingMissile::AcquireTarget()
         return;
     const Vector position = GetPosition();
     float best = 0.0f;
-    auto consider = [&](CMGObject* candidate) {
+    auto consider = [&](CMGObject* candidate)
+    {
         const float distance = Vector::LengthSquared(candidate->GetPosition() - position);
         if (m_pTarget == nullptr || distance < best)
         {
@@ -456,7 +459,8 @@ void CMGHomingMissile::Update(float dt)
     Quaternion::Multiply(orientation, turned, pitch);
     m_pModel->SetOrientation(orientation.w, orientation.x, orientation.y, orientation.z);
     Vector p = m_pModel->GetPosition() + dt * m_fSpeed * m_vDirection;
-    // The scroll term rides on the missile's own speed; without speed it is left out rather than divided by 0.
+    // The scroll term rides on the missile's own speed; without speed it is left out rather than divided by
+    // 0.
     if (m_fSpeed != 0.0f)
         p.y += dt * m_fSpeed * (mwd::ScrollSpeed() / m_fSpeed);
     MoveModelTo(p);
@@ -592,9 +596,8 @@ bool CMGExplosion::Init(CMGWeaponParams* row, const Vector& position, int32_t te
     m_bHitOnce = 0;
     m_fElapsed = 0.0f;
     m_fScale = 1.0f;
-    if (row == nullptr ||
-        !Create(CResRef(row->m_sModelName), position, row->m_fSpeed, row->m_nHitPoints, row->m_nContactDamage, team,
-                tag))
+    if (row == nullptr || !Create(CResRef(row->m_sModelName), position, row->m_fSpeed, row->m_nHitPoints,
+                                  row->m_nContactDamage, team, tag))
         return false;
     if (m_pModel != nullptr)
         m_pModel->PlayAnimation(mwd::kImpactAnimation, 1.0f, 1, 0.0f, -1.0f, nullptr);

@@ -241,6 +241,7 @@ TEST_F(AppUpdate, ControlMapsBindTheFixedControlsAndTheOptionsActions)
                    {T::kTableCombat, 29, 28, 5},
                    {T::kTableCombat, 42, 41, 4},
                    {T::kTableMinigame, 17, 11, 0},
+                   {T::kTableMinigame, 5, 1, 5}, // B drops the bomb
                    {T::kTableMovie, 10, 0, 4},
                    {T::kTablePlaceable, 19, 5, 2},
                    // Actions through the default button maps: map 0 for exploration, map 1 for combat.

@@ -7,6 +7,9 @@
 #include "app/gameoptions.h"
 #include "creatures/playercreature.h"
 #include "minigame/minigame.h"
+#include "frontend/frontendhost.h"
+#include "gui/guipanelmanager.h"
+#include "gui/paneltypes.h"
 #include "world/area.h"
 
 #include "support/newgamefixture.h"
@@ -121,6 +124,49 @@ TEST_F(MiniGameFlightEndToEnd, AFlightFromTheMarshIsFlownToItsEndAndPlayReturnsT
     EXPECT_NEAR(at.x, -5.0f, 1.0f);
     EXPECT_NEAR(at.y, 11.5f, 1.0f);
     EXPECT_EQ(g_pAppBase->m_pOptions->GetHighScore(index), score);
+}
+
+// From the front end's minigame list: the mission is flown from the main menu's list, keeps its high score
+// and goes back to the list (through the death panel's Return when the ship falls).
+TEST_F(MiniGameFlightEndToEnd, AFlightFromTheListGoesBackToTheList)
+{
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    ASSERT_TRUE(m_pad.Plug(vesktest::XboxPadDesc())) << SDL_GetError();
+    int clampFps = 0;
+    ASSERT_EQ(StartApplication(&clampFps), 0);
+    m_loop = std::make_unique<CMainLoop>(clampFps);
+    ASSERT_TRUE(m_loop->Start());
+    Frames(*m_loop, 2);
+    Click(*m_loop, 320, 240);
+    Frames(*m_loop, 2);
+
+    const int32_t carried[3] = {-1, -1, -1};
+    GetFrontEndHost().RequestMiniGameLaunch(0, carried);
+    ASSERT_TRUE(FramesUntil([&] { return Campaign() && Campaign()->GetMiniGame() != nullptr; }, 200));
+    EXPECT_TRUE(Campaign()->GetMiniGame()->IsFromList());
+    EXPECT_EQ(Campaign()->GetMiniGame()->GetMission(), 0);
+    EXPECT_TRUE(g_pAppBase->m_pGuiManager->IsPanelOpen(kPanelMiniGameSpecials)) << "the specials HUD";
+
+    // Fire held; should the ship fall, its death panel's Return (Escape) ends the mission all the same.
+    Button(SDL_CONTROLLER_BUTTON_A, true);
+    int32_t score = -1;
+    bool escaped = false;
+    const bool ended = FramesUntil([&] { return Campaign()->GetMiniGame() == nullptr; }, 2000, [&] {
+        if (CMiniGame* running = Campaign()->GetMiniGame())
+            score = running->GetShip(0) ? running->GetShip(0)->GetScore() : score;
+        if (!escaped && g_pAppBase->m_pGuiManager->IsPanelOpen(kPanelMiniGameDeath))
+        {
+            escaped = true;
+            PushKey(SDL_SCANCODE_ESCAPE, true);
+            Frames(*m_loop, 1);
+            PushKey(SDL_SCANCODE_ESCAPE, false);
+        }
+    });
+    Button(SDL_CONTROLLER_BUTTON_A, false);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(FramesUntil([&] { return g_pAppBase->m_pGuiManager->IsPanelOpen(kPanelMiniGameList); }, 200))
+        << "back on the minigame list";
+    EXPECT_EQ(g_pAppBase->m_pOptions->GetHighScore(0), score);
 }
 
 } // namespace

@@ -364,6 +364,10 @@ TEST_F(MGEnemyTest, SpiritBallsShieldTheBossAndComeBackWhileItLives)
         ball->m_fRadius = kTestRadius;
     }
 
+    // With every ball alive the respawn time passes without a sixth.
+    boss->Update(2.1f);
+    EXPECT_EQ(boss->m_nBallsAlive, CMGSpiritBoss::kBallCount);
+
     // While one ball lives, hits do nothing.
     for (int i = 0; i < CMGSpiritBoss::kBallCount - 1; i++)
         EXPECT_TRUE(boss->m_apBalls[i]->TakeDamage(MG_KILL_DAMAGE));

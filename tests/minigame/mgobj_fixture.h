@@ -195,6 +195,19 @@ protected:
         mission.m_nShipCount = count;
     }
 
+    // Ship `index` made of the test ball at `at`, flying (state 2), with the hit points and lives given and a
+    // radius of 0.5 (the ball's sphere).
+    CMGPlayerShip& FlyingShip(int32_t index, const Vector& at, int32_t hitPoints = 100, int32_t lives = 2)
+    {
+        CMGPlayerShip& ship = *Mission().GetShip(index);
+        EXPECT_EQ(ship.CMGObject::Create(CResRef("mgt_ball"), at, 0.0f, hitPoints, 7, CMGObject::kTeamPlayer, 0), 1);
+        ship.GetModel()->SetPosition(at.x, at.y, at.z);
+        ship.SetState(CMGObject::kStateActive);
+        ship.m_fRadius = 0.5f;
+        ship.m_nLives = lives;
+        return ship;
+    }
+
     MGServedModels m_Models;
     std::unique_ptr<Camera> m_pCamera;
     std::unique_ptr<CMiniGame> m_pMission;

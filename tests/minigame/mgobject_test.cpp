@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,10 @@ TEST_F(MGObjectTest, DamageStepsThroughQuartersFlashesAndDestroys)
     EXPECT_TRUE(object.TakeDamage(60));
     EXPECT_EQ(object.GetState(), CMGObject::kStateDestroyed);
     EXPECT_EQ(TopAnimation(object.GetModel()), "die");
+    // Global kills on the wreck add up without wrapping the count round.
+    object.TakeDamage(MG_KILL_DAMAGE);
+    object.TakeDamage(MG_KILL_DAMAGE);
+    EXPECT_EQ(object.GetDamage(), INT32_MAX);
 }
 
 TEST_F(MGObjectTest, WhatFlashesAndWhatCanBeDestroyed)

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -263,4 +266,231 @@ TEST_F(MGObjManagerTest, WeaponRowsOutsideTheTableFireNothing)
     }
     for (CMGBullet& bullet : manager.m_aBullets)
         EXPECT_EQ(bullet.GetState(), CMGObject::kStateFree);
+}
+
+namespace
+{
+
+// A mission with the tables below loaded, two ships and the test ball as every model.
+class MGObjCollisionTest : public MGObjManagerTest
+{
+protected:
+    // Weapon rows by kind; row 38 is the explosion.
+    enum : int32_t
+    {
+        kBullet = 0,
+        kMine = 1,
+        kHoming = 2,
+        kFreeze = 3,
+        kInvisible = 4,
+        kGroundRocket = 5,
+        kBomb = 6,
+        kGroundToAir = 7,
+        kBarrel = 8,
+        kDrone = 9,
+        kDot = 10,
+        kWeapHook = 11,
+        kSpare = 12,
+        kBlast = 38,
+    };
+    // Enemy rows: a hostile worth 100 points, and a friendly.
+    enum : int32_t
+    {
+        kHostile = 0,
+        kFriendly = 1,
+    };
+
+    void SetUp() override
+    {
+        MGObjManagerTest::SetUp();
+        std::vector<MGWeaponRow> weapons;
+        for (const char* kind : {"AIR_TO_AIR", "MINE", "HOMING", "FREEZE", "INVISIBILITY", "GROUND_ROCKET",
+                                 "AIR_TO_GROUND", "GROUND_TO_AIR", "BARREL", "TRACKING", "DOT", "A2A_WEAPHOOK"})
+            weapons.push_back(Weapon(kind));
+        weapons[kMine].hitPoints = 10;
+        weapons[kMine].points = 30;
+        weapons[kFreeze].valueA = 2.0f;
+        weapons[kBarrel].valueA = 100.0f;
+        weapons[kHoming].valueA = 100.0f;
+        weapons[kDot].valueA = 100.0f;
+        while (weapons.size() <= size_t(kBlast))
+            weapons.push_back(Weapon("EXPLOSION"));
+        weapons[kBlast].contactDamage = 40;
+        weapons[kBlast].hitPoints = 1;
+        weapons[kBlast].speed = 0.0f;
+        std::vector<MGEnemyRow> enemies{Enemy(1), Enemy(-1)};
+        enemies[kHostile].hitPoints = 5;
+        PutTables(weapons, enemies);
+        Mount();
+        ASSERT_EQ(Manager().LoadParams(), 1);
+        GiveShips(2);
+    }
+
+    CMGObjManager& Manager() { return Mission().GetObjManager(); }
+};
+
+} // namespace
+
+TEST_F(MGObjCollisionTest, EachWeaponKindFillsItsOwnPool)
+{
+    CMGObjManager& manager = Manager();
+    const auto within = [](CMGObject* object, auto& pool)
+    { return object >= &pool[0] && object < &pool[0] + std::size(pool); };
+    struct Case
+    {
+        int32_t row;
+        std::function<bool(CMGObject*)> pool;
+    };
+    const Case cases[] = {
+        {kBullet, [&](CMGObject* o) { return within(o, manager.m_aBullets); }},
+        {kWeapHook, [&](CMGObject* o) { return within(o, manager.m_aBullets); }},
+        {kGroundRocket, [&](CMGObject* o) { return within(o, manager.m_aGroundRockets); }},
+        {kBomb, [&](CMGObject* o) { return within(o, manager.m_aBombs); }},
+        {kGroundToAir, [&](CMGObject* o) { return within(o, manager.m_aGroundToAir); }},
+        {kBarrel, [&](CMGObject* o) { return within(o, manager.m_aBarrels); }},
+        {kMine, [&](CMGObject* o) { return within(o, manager.m_aMines); }},
+        {kHoming, [&](CMGObject* o) { return within(o, manager.m_aHomingMissiles); }},
+        {kDrone, [&](CMGObject* o) { return within(o, manager.m_aTrackingDrones); }},
+        {kDot, [&](CMGObject* o) { return within(o, manager.m_aDamageOverTime); }},
+    };
+    for (const Case& c : cases)
+    {
+        CMGObject* pShot = manager.FireWeapon(c.row, Vector{1.0f, 2.0f, 0.0f}, CMGObject::kTeamPlayer, 3);
+        ASSERT_NE(pShot, nullptr) << c.row;
+        EXPECT_TRUE(c.pool(pShot)) << c.row;
+        EXPECT_TRUE(pShot->IsLive()) << c.row;
+        EXPECT_EQ(pShot->GetTeam(), CMGObject::kTeamPlayer) << c.row;
+        EXPECT_EQ(pShot->GetTag(), 3) << c.row;
+        EXPECT_EQ(static_cast<CMGProjectile*>(pShot)->GetWeaponRow(), manager.GetWeaponParams(c.row)) << c.row;
+    }
+    // Explosions as weapons and invisibility make nothing; a shot whose model is missing takes no slot.
+    EXPECT_EQ(manager.FireWeapon(kSpare, Vector{}, 0, 0), nullptr);
+    EXPECT_EQ(manager.FireWeapon(kInvisible, Vector{}, 0, 0), nullptr);
+    manager.GetWeaponParams(kBullet)->m_sModelName = "mgt_nothere";
+    EXPECT_EQ(manager.FireWeapon(kBullet, Vector{}, 0, 0), nullptr);
+    int32_t bullets = 0;
+    for (CMGBullet& bullet : manager.m_aBullets)
+        bullets += bullet.IsLive() ? 1 : 0;
+    EXPECT_EQ(bullets, 2);
+
+    // Freeze starts the slow motion once; a second one while it runs changes nothing.
+    EXPECT_EQ(manager.FireWeapon(kFreeze, Vector{}, 1, 0), nullptr);
+    EXPECT_TRUE(Mission().IsSlowMotionOn());
+    Mission().m_fSlowMotionElapsed = 1.0f;
+    EXPECT_EQ(manager.FireWeapon(kFreeze, Vector{}, 1, 0), nullptr);
+    EXPECT_FLOAT_EQ(Mission().m_fSlowMotionElapsed, 1.0f);
+}
+
+TEST_F(MGObjCollisionTest, DamageAllSparesShotsAndOffScreenEnemiesUnlessTold)
+{
+    CMGObjManager& manager = Manager();
+    CMGKamikaze* pSeen = manager.SpawnKamikaze(kHostile, Vector{0.0f, 0.0f, 0.0f}, 1.0f, 1.0f, 2.0f, 10.0f, 0);
+    CMGKamikaze* pUnseen = manager.SpawnKamikaze(kHostile, Vector{0.0f, 300.0f, 0.0f}, 1.0f, 1.0f, 2.0f, 10.0f, 0);
+    CMGKamikaze* pFriend = manager.SpawnKamikaze(kFriendly, Vector{5.0f, 0.0f, 0.0f}, 1.0f, 1.0f, 2.0f, 10.0f, 0);
+    CMGObject* pBullet = manager.FireWeapon(kBullet, Vector{-5.0f, 0.0f, 0.0f}, 0, 0);
+    CMGObject* pMine = manager.FireWeapon(kMine, Vector{-8.0f, 0.0f, 0.0f}, 0, 0);
+    CMGObject* pMissile = manager.FireWeapon(kHoming, Vector{-8.0f, 5.0f, 0.0f}, 0, 0);
+    CMGPowerUp* pPowerUp = manager.SpawnPowerUp(CResRef("mgt_ball"), Vector{8.0f, 5.0f, 0.0f}, 1);
+    for (CMGObject* object : std::initializer_list<CMGObject*>{pSeen, pUnseen, pFriend, pBullet, pMine, pMissile,
+                                                              pPowerUp})
+        ASSERT_NE(object, nullptr);
+
+    manager.DamageAll(2, 0);
+    EXPECT_EQ(pSeen->GetDamage(), 2);
+    EXPECT_EQ(pUnseen->GetDamage(), 0);
+    EXPECT_EQ(pFriend->GetDamage(), 0);
+    EXPECT_TRUE(pBullet->IsLive());
+    EXPECT_EQ(pMine->GetDamage(), 2);
+    EXPECT_EQ(pMissile->GetDamage(), 0);
+    EXPECT_TRUE(pPowerUp->IsLive());
+
+    // With the shots: the off-screen enemy and the bullet take it too; friendlies and missiles never.
+    manager.DamageAll(2, 1);
+    EXPECT_EQ(pUnseen->GetDamage(), 2);
+    EXPECT_FALSE(pBullet->IsLive());
+    EXPECT_EQ(pFriend->GetDamage(), 0);
+    EXPECT_EQ(pMissile->GetDamage(), 0);
+    EXPECT_TRUE(pPowerUp->IsLive());
+    manager.DamageAll(MG_KILL_DAMAGE, 0);
+    EXPECT_FALSE(pPowerUp->IsLive());
+    EXPECT_TRUE(pFriend->IsLive());
+
+    // The friendly still counts among the living enemies; the kamikaze off screen too while it waits.
+    manager.Update(0.0f);
+    EXPECT_EQ(manager.GetLivingEnemies(), 2);
+}
+
+TEST_F(MGObjCollisionTest, AnExplosionTouchingBothShipsHurtsOnlyTheFirst)
+{
+    CMGPlayerShip& first = FlyingShip(0, Vector{0.0f, 0.0f, 0.0f});
+    CMGPlayerShip& second = FlyingShip(1, Vector{0.6f, 0.0f, 0.0f});
+    CMGExplosion* pBlast = Manager().SpawnExplosion(Vector{0.3f, 0.0f, 0.0f}, CMGObject::kTeamHostile, 0);
+    ASSERT_NE(pBlast, nullptr);
+    EXPECT_EQ(pBlast->GetContactDamage(), 40);
+    Manager().ResolveCollisions();
+    EXPECT_EQ(first.GetDamage(), 40);
+    EXPECT_EQ(second.GetDamage(), 0);
+    // Its whole life long: the next frames hurt nobody.
+    Manager().ResolveCollisions();
+    EXPECT_EQ(first.GetDamage(), 40);
+    EXPECT_EQ(second.GetDamage(), 0);
+
+    // A first ship that cannot be hurt leaves the blast to the second.
+    CMGExplosion* pSecond = Manager().SpawnExplosion(Vector{0.3f, 0.0f, 0.0f}, CMGObject::kTeamHostile, 0);
+    ASSERT_NE(pSecond, nullptr);
+    first.SetState(CMGObject::kStateInvulnerable);
+    Manager().ResolveCollisions();
+    EXPECT_EQ(second.GetDamage(), 40);
+}
+
+TEST_F(MGObjCollisionTest, HitsScoreForTheShipWhoseShotMadeThemAndHostileShotsHitShips)
+{
+    CMGPlayerShip& ship = FlyingShip(0, Vector{-20.0f, 0.0f, 0.0f});
+    CMGPlayerShip& other = FlyingShip(1, Vector{20.0f, 0.0f, 0.0f});
+    CMGObjManager& manager = Manager();
+    CMGKamikaze* pEnemy = manager.SpawnKamikaze(kHostile, Vector{0.0f, 0.0f, 0.0f}, 1.0f, 1.0f, 2.0f, 10.0f, 0);
+    CMGKamikaze* pFriend = manager.SpawnKamikaze(kFriendly, Vector{0.0f, 10.0f, 0.0f}, 1.0f, 1.0f, 2.0f, 10.0f, 0);
+    ASSERT_NE(pEnemy, nullptr);
+    ASSERT_NE(pFriend, nullptr);
+
+    // The player's shot passes the friendly and destroys the hostile (5 hit points, 5 damage): the ship that
+    // fired it gets the row's 100 points, and the enemy's contact damage ends the shot.
+    auto* pShot = static_cast<CMGProjectile*>(manager.FireWeapon(kBullet, Vector{0.0f, 10.0f, 0.0f}, 1, 0));
+    ASSERT_NE(pShot, nullptr);
+    pShot->SetOwner(&ship, 0);
+    manager.ResolveCollisions();
+    EXPECT_EQ(pFriend->GetDamage(), 0);
+    EXPECT_TRUE(pShot->IsLive());
+    pShot->GetModel()->SetPosition(0.0f, 0.0f, 0.0f);
+    manager.ResolveCollisions();
+    EXPECT_FALSE(pEnemy->IsLive());
+    EXPECT_FALSE(pShot->IsLive());
+    EXPECT_EQ(ship.GetScore(), 100);
+    EXPECT_EQ(other.GetScore(), 0);
+
+    // A hostile shot on the second ship: the ship takes the shot's damage, the shot the ship's.
+    CMGObject* pHostile = manager.FireWeapon(kBullet, Vector{20.0f, 0.0f, 0.0f}, 0, 0);
+    ASSERT_NE(pHostile, nullptr);
+    pHostile->m_fRadius = 0.5f;
+    manager.ResolveCollisions();
+    EXPECT_EQ(other.GetDamage(), 5);
+    EXPECT_FALSE(pHostile->IsLive());
+    // And one on the friendly, which is on the player's side.
+    CMGObject* pAtFriend = manager.FireWeapon(kBullet, Vector{0.0f, 10.0f, 0.0f}, 0, 0);
+    ASSERT_NE(pAtFriend, nullptr);
+    manager.ResolveCollisions();
+    EXPECT_EQ(pFriend->GetDamage(), 5);
+}
+
+TEST_F(MGObjCollisionTest, APowerUpGoesToTheFirstShipThatTouchesIt)
+{
+    CMGPlayerShip& first = FlyingShip(0, Vector{0.0f, 0.0f, 0.0f}, 100, 2);
+    CMGPlayerShip& second = FlyingShip(1, Vector{0.4f, 0.0f, 0.0f}, 100, 2);
+    CMGPowerUp* pLife = Manager().SpawnPowerUp(CResRef("mgt_ball"), Vector{0.2f, 0.0f, 0.0f}, kMGPowerUpLife);
+    ASSERT_NE(pLife, nullptr);
+    pLife->m_fRadius = 0.5f;
+    Manager().ResolveCollisions();
+    EXPECT_EQ(first.GetLives(), 3);
+    EXPECT_EQ(second.GetLives(), 2);
+    EXPECT_FALSE(pLife->IsLive());
 }

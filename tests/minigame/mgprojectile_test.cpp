@@ -35,8 +35,8 @@ enum : int32_t
     kDrone = 8,
     kMissingModel = 9,
     kBigShot = 10, // its model is twice the size
-    kBomb = 11,      // aims 12 ahead, falls at 5
-    kRocket = 12,    // falls under 20, skims climbing at 10
+    kBomb = 11,    // aims 12 ahead, falls at 5
+    kRocket = 12,  // falls under 20, skims climbing at 10
     kFlak = 13,
     kExplosionRow = 38,
 };

@@ -16,9 +16,10 @@
 #include "gui/panelareatransition.h"
 #include "gui/paneltypes.h"
 #include "mgobj_fixture.h"
-#include "objects/gameobjectservices.h"
-#include "screens/panelflighthud.h"
 #include "models/modelfixture.h"
+#include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
+#include "screens/panelflighthud.h"
 #include "support/gffbuilder.h"
 
 #include <gtest/gtest.h>
@@ -140,14 +141,17 @@ protected:
     // A ship loaded from a struct with these armor values (MaxArmor left out when below 0).
     CMGPlayerShip& LoadShip(int32_t baseArmor = 600, int32_t maxArmor = 1000, const char* model = "t_ship")
     {
-        const vesktest::Bytes image = vesktest::BuildGff("MIN ", [&](CResGFF& gff, const CResStruct& top) {
-            gff.WriteFieldInt(&top, 3, "Speed");
-            gff.WriteFieldInt(&top, baseArmor, "BaseArmor");
-            if (maxArmor >= 0)
-                gff.WriteFieldInt(&top, maxArmor, "MaxArmor");
-            gff.WriteFieldInt(&top, 50, "InflictDamage");
-            gff.WriteFieldResRef(&top, CResRef(model), "Model");
-        });
+        const vesktest::Bytes image =
+            vesktest::BuildGff("MIN ",
+                               [&](CResGFF& gff, const CResStruct& top)
+                               {
+                                   gff.WriteFieldInt(&top, 3, "Speed");
+                                   gff.WriteFieldInt(&top, baseArmor, "BaseArmor");
+                                   if (maxArmor >= 0)
+                                       gff.WriteFieldInt(&top, maxArmor, "MaxArmor");
+                                   gff.WriteFieldInt(&top, 50, "InflictDamage");
+                                   gff.WriteFieldResRef(&top, CResRef(model), "Model");
+                               });
         vesktest::ServicedGff gff(image, "MIN ");
         CResStruct top;
         EXPECT_TRUE(gff.GetTopLevelStruct(&top));
@@ -224,14 +228,14 @@ TEST_F(MGShipTest, HitsFlashRumbleAndDestroyByTheirSize)
         const char* what;
         float factor;
         int32_t amount;
-        int32_t damage;  // damage taken after the hit
-        size_t rumbles;  // rumble calls; a hit that rumbles also flashes
-        float strength;  // of the first call
+        int32_t damage; // damage taken after the hit
+        size_t rumbles; // rumble calls; a hit that rumbles also flashes
+        float strength; // of the first call
     };
-    for (const Case& c : {Case{"below 1 after the factor", 0.5f, 1, 400, 0, 0.0f},
-                          Case{"light", 1.0f, 150, 550, 1, 0.7f}, Case{"heavy", 1.0f, 250, 650, 2, 0.5f},
-                          Case{"halved by the difficulty", 0.5f, 300, 550, 1, 0.7f},
-                          Case{"healing", 1.0f, -500, 0, 0, 0.0f}})
+    for (const Case& c :
+         {Case{"below 1 after the factor", 0.5f, 1, 400, 0, 0.0f}, Case{"light", 1.0f, 150, 550, 1, 0.7f},
+          Case{"heavy", 1.0f, 250, 650, 2, 0.5f}, Case{"halved by the difficulty", 0.5f, 300, 550, 1, 0.7f},
+          Case{"healing", 1.0f, -500, 0, 0, 0.0f}})
     {
         m_Host.m_Rumbles.clear();
         m_Host.m_fFactor = c.factor;
@@ -288,8 +292,8 @@ TEST_F(MGShipTest, TheBarkIsOneOfTheHighestPercentCrossed)
         int64_t from, to;
         std::vector<uint32_t> allowed; // empty: no bark
     };
-    for (const Case& c : {Case{10, 60, {102, 103}}, Case{24, 25, {101}}, Case{25, 30, {}}, Case{0, 100, {104}},
-                          Case{76, 100, {}}})
+    for (const Case& c : {Case{10, 60, {102, 103}}, Case{24, 25, {101}}, Case{25, 30, {}},
+                          Case{0, 100, {104}}, Case{76, 100, {}}})
     {
         crt::srand(7);
         const CMGDamageBark* bark = CMGShip::PickDamageBark(barks, c.from, c.to);
@@ -352,6 +356,41 @@ TEST_F(MGShipTest, PickUpsKillsAndSpecials)
         ship.CycleSpecial(c.step);
         EXPECT_EQ(ship.GetCurrentSpecial(), c.expected) << c.start << " by " << c.step;
     }
+}
+
+// The application's real frame time, which steering keeps whatever the mission's time scale.
+class FrameTimeApplication : public IApplication
+{
+public:
+    int32_t GetBuildNumber() const override { return 0; }
+    int32_t GetInputState() const override { return 0; }
+    void BeginRoomHenchmanArrival(int32_t, int32_t) override {}
+    float GetFrameTime() const override { return 0.1f; }
+};
+
+TEST_F(MGShipTest, SteeringTakesTheRealFrameTimeAndTheScrollCarriesAllButAnIncomingShip)
+{
+    FrameTimeApplication app;
+    GameObjectServices::Hub().m_pApplication = &app;
+    CMGPlayerShip& ship = FlyingShip(); // speed 16
+    ship.GetModel()->SetPosition(1.0f, 2.0f, 3.0f);
+    CMGInputRecord input;
+    input.m_fLeftRight = 1.0f;
+    input.m_fForwardBack = -0.5f;
+    ship.Move(input);
+    EXPECT_EQ(ship.m_vPreviousPosition, (Vector{1.0f, 2.0f, 3.0f}));
+    EXPECT_NEAR(PositionOf(ship).x, 1.0f + 1.6f, 1e-5f);
+    EXPECT_NEAR(PositionOf(ship).y, 2.0f - 0.8f, 1e-5f);
+    EXPECT_FLOAT_EQ(PositionOf(ship).z, 3.0f);
+    EXPECT_FLOAT_EQ(ship.m_fTargetBank, 45.0f);
+    GameObjectServices::Hub().m_pApplication = nullptr;
+
+    const float y = PositionOf(ship).y;
+    ship.ScrollBy(2.0f);
+    EXPECT_FLOAT_EQ(PositionOf(ship).y, y + 2.0f);
+    ship.SetState(CMGObject::kStateSpawned);
+    ship.ScrollBy(2.0f);
+    EXPECT_FLOAT_EQ(PositionOf(ship).y, y + 2.0f);
 }
 
 TEST_F(MGShipTest, AShipWithALifeLeftRespawnsAfterItsFall)
@@ -475,12 +514,15 @@ protected:
         ASSERT_EQ(Mission().GetObjManager().LoadParams(), 1);
 
         GiveShips(1);
-        const vesktest::Bytes image = vesktest::BuildGff("MIN ", [](CResGFF& gff, const CResStruct& top) {
-            gff.WriteFieldInt(&top, 100, "MaxArmor");
-            gff.WriteFieldInt(&top, 100, "BaseArmor");
-            gff.WriteFieldResRef(&top, CResRef("mgt_style"), "WeaponStyle");
-            gff.WriteFieldResRef(&top, CResRef("mgt_ball"), "Model");
-        });
+        const vesktest::Bytes image =
+            vesktest::BuildGff("MIN ",
+                               [](CResGFF& gff, const CResStruct& top)
+                               {
+                                   gff.WriteFieldInt(&top, 100, "MaxArmor");
+                                   gff.WriteFieldInt(&top, 100, "BaseArmor");
+                                   gff.WriteFieldResRef(&top, CResRef("mgt_style"), "WeaponStyle");
+                                   gff.WriteFieldResRef(&top, CResRef("mgt_ball"), "Model");
+                               });
         vesktest::ServicedGff gff(image, "MIN ");
         CResStruct top;
         ASSERT_TRUE(gff.GetTopLevelStruct(&top));
@@ -650,19 +692,23 @@ protected:
     {
         GuiTest::SetUp();
         RegisterGamePanels();
-        PutLayout("kyv_fltingcombat", [](CResGFF& gff, const CResStruct& top) {
-            WriteRect(gff, top, {0, 0, 640, 90});
-            CResList list;
-            gff.AddListField(&list, &top, "CONTROLS");
-            AddControl(gff, list, "ProgBarPlayerHealth", 0, {16, 14, 100, 12});
-            AddControl(gff, list, "ProgBarPlayerChi", 1, {16, 30, 100, 12});
-        });
-        PutLayout("areatrans", [](CResGFF& gff, const CResStruct& top) {
-            WriteRect(gff, top, {120, 40, 400, 30});
-            CResList list;
-            gff.AddListField(&list, &top, "CONTROLS");
-            AddControl(gff, list, "LabelAreaTrans", 0, {0, 0, 400, 30});
-        });
+        PutLayout("kyv_fltingcombat",
+                  [](CResGFF& gff, const CResStruct& top)
+                  {
+                      WriteRect(gff, top, {0, 0, 640, 90});
+                      CResList list;
+                      gff.AddListField(&list, &top, "CONTROLS");
+                      AddControl(gff, list, "ProgBarPlayerHealth", 0, {16, 14, 100, 12});
+                      AddControl(gff, list, "ProgBarPlayerChi", 1, {16, 30, 100, 12});
+                  });
+        PutLayout("areatrans",
+                  [](CResGFF& gff, const CResStruct& top)
+                  {
+                      WriteRect(gff, top, {120, 40, 400, 30});
+                      CResList list;
+                      gff.AddListField(&list, &top, "CONTROLS");
+                      AddControl(gff, list, "LabelAreaTrans", 0, {0, 0, 400, 30});
+                  });
         GameObjectServices::Hub().m_pGuiManager = &m_gui;
         m_talk.m_texts = {{502, "Hull breach!"}, {503, "Going down"}};
         m_talk.m_entries = {{502, 77}};
@@ -683,7 +729,8 @@ TEST_F(MGShipHudTest, TheShipFeedsTheHudAndBarksTheHighestPercentItCrossed)
     ASSERT_EQ(CMGShip::GetFlightHud(), hud);
 
     CMiniGame mission;
-    for (const CMGDamageBark& bark : {CMGDamageBark{25, 501}, CMGDamageBark{50, 502}, CMGDamageBark{100, 503}})
+    for (const CMGDamageBark& bark :
+         {CMGDamageBark{25, 501}, CMGDamageBark{50, 502}, CMGDamageBark{100, 503}})
         mission.m_DamageBarks.Append(bark);
     CMGPlayerShip ship;
     ship.m_nHitPoints = 1000;
@@ -702,7 +749,11 @@ TEST_F(MGShipHudTest, TheShipFeedsTheHudAndBarksTheHighestPercentItCrossed)
 
     // The blow that ends the ship shows its line and holds the end for at least three seconds.
     EXPECT_TRUE(ship.TakeDamage(400));
-    EXPECT_STREQ(m_gui.GetPanelAs<CPanelAreaTransition>(kPanelAreaTransition)->GetLabel().GetText().GetProps().m_sText.CStr(),
+    EXPECT_STREQ(m_gui.GetPanelAs<CPanelAreaTransition>(kPanelAreaTransition)
+                     ->GetLabel()
+                     .GetText()
+                     .GetProps()
+                     .m_sText.CStr(),
                  "Going down");
     EXPECT_FLOAT_EQ(mission.GetEndDelay(), 3.0f);
     EXPECT_EQ(hud->m_ProgBarPlayerHealth.GetValue(), 0);

@@ -11,7 +11,10 @@
 #include "writers/walkmeshwriter.h"
 
 #include "app/appobject_fixture.h"
+#include "minigame/mgobj_fixture.h"
 #include "minigame/minigamedata.h"
+#include "writers/mgtablewriter.h"
+#include "writers/twodawriter.h"
 
 #include <memory>
 #include <string>
@@ -69,6 +72,35 @@ protected:
         return *m_mission;
     }
 
+    // Flyable data: a ball of a ship, weapon 0 firing again while held and weapon 1 only on a press, the
+    // ship's style rows {0} and {1}, and the mission's timeline "mgt_tl" at difficulties 1 and 2.
+    mgtest::DataSpec FlyableData(bool twoPlayers)
+    {
+        m_models.Add(mgobjtest::MGServedModels::Ball("mgt_ball", 0.5f));
+        veskwriters::MGWeaponRow repeating;
+        repeating.model = "mgt_ball";
+        repeating.repeat = 1;
+        repeating.speed = 10.0f;
+        veskwriters::MGWeaponRow single = repeating;
+        single.repeat = 0;
+        PutFile("mgweapons.2da", veskwriters::Build2DAText(veskwriters::BuildMGWeaponsTable({repeating, single})));
+        veskwriters::MGEnemyRow enemy;
+        enemy.model = "mgt_ball";
+        PutFile("mgenemies.2da", veskwriters::Build2DAText(veskwriters::BuildMGEnemiesTable({enemy})));
+        PutFile("mgtstyle.2da", "2DA V2.0\n\n\tPrimary\tSecondary\tSpare\n0\t0\t-1\t****\n1\t1\t-1\t****\n");
+        PutFile("mgt_tl1.txt", "0 sss 3\n");
+        PutFile("mgt_tl2.txt", "0 sss 5\n0 sch 40\n");
+        mgtest::DataSpec data;
+        data.ships[0].model = "mgt_ball";
+        data.ships[0].weaponStyle = "mgtstyle";
+        data.levels[0].timeLine = "mgt_tl";
+        data.levels[0].playerStart = Vector{0.0f, 0.0f, 10.0f};
+        m_app->m_pOptions->SetMinigameDifficulty(2);
+        (void)twoPlayers;
+        return data;
+    }
+
+    mgobjtest::MGServedModels m_models;
     std::unique_ptr<Camera> m_camera;
     std::unique_ptr<CMiniGame> m_mission;
 };
@@ -282,6 +314,81 @@ TEST_F(MiniGameMissionTest, ThePointsOfTheView)
     EXPECT_LT(clamped.x, 500.0f);
     EXPECT_TRUE(mission.IsInsideView(clamped, 1.9f));
     EXPECT_FALSE(mission.IsInsideView(clamped, 2.1f));
+}
+
+// Two players fly two ships, the second 15 along x from the first; the timeline is the level's name with
+// the difficulty digit, a difficulty above 2 reading the text of 2.
+TEST_F(MiniGameMissionTest, TwoShipsAndTheTimelineOfTheDifficulty)
+{
+    const mgtest::DataSpec data = FlyableData(true);
+    m_app->m_pOptions->SetMinigameDifficulty(5);
+    CMiniGame& mission = Prepare(data);
+    mission.m_bTwoPlayers = 1;
+    ASSERT_EQ(mission.Load(0, 0), 1);
+    ASSERT_EQ(mission.GetShipCount(), 2);
+    ASSERT_NE(mission.GetShip(1)->GetModel(), nullptr);
+    const Vector first = mission.GetShip(0)->GetPosition();
+    const Vector second = mission.GetShip(1)->GetPosition();
+    EXPECT_FLOAT_EQ(second.x - first.x, 15.0f);
+    EXPECT_FLOAT_EQ(second.y, first.y);
+    EXPECT_EQ(mission.GetTimeLine().m_nCount, 2) << "the text of difficulty 2";
+}
+
+// A press fires; holding fires again only with a weapon whose repeat field is set. Once the end fade has
+// started the ship still steers but fires nothing and is no longer held in the view.
+TEST_F(MiniGameMissionTest, TheFireControlsOfTheShip)
+{
+    CMiniGame& mission = Prepare(FlyableData(false));
+    ASSERT_EQ(mission.Load(0, 0), 1);
+    CMGPlayerShip& ship = *mission.GetShip(0);
+    ASSERT_NE(ship.GetModel(), nullptr);
+    m_camera->SetPosition(Vector{0.0f, 0.0f, 50.0f});
+    m_camera->SetOrientation(Quaternion::Identity);
+    ship.m_nState = CMGObject::kStateActive;
+    ship.GetModel()->SetPosition(0.0f, 0.0f, 10.0f);
+
+    CMGInputRecord record;
+    CMGInputRecord* records[2] = {&record, nullptr};
+    struct Case
+    {
+        const char* what;
+        int32_t level;
+        int32_t control;
+        int32_t shots;
+    } const cases[] = {
+        {"a press", 1, CMGInputRecord::kPressed, 1},
+        {"held, repeating weapon", 0, CMGInputRecord::kHeld, 1},
+        {"held, single-shot weapon", 1, CMGInputRecord::kHeld, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ship.m_nPrimaryLevel = c.level;
+        const int32_t before = ship.m_nShots;
+        record.m_aControls[CMGInputRecord::kPrimaryFire] = c.control;
+        mission.ProcessInput(records);
+        EXPECT_EQ(ship.m_nShots - before, c.shots);
+    }
+
+    // Steering is held inside the view by the ship's radius while the mission runs.
+    m_app->m_fFrameTime = 0.05f;
+    record.m_aControls[CMGInputRecord::kPrimaryFire] = 0;
+    record.m_fLeftRight = 1.0f;
+    for (int i = 0; i < 400; ++i)
+        mission.ProcessInput(records);
+    EXPECT_GT(ship.GetPosition().x, 1.0f);
+    EXPECT_TRUE(mission.IsInsideView(ship.GetPosition(), ship.GetRadius() - 0.01f));
+
+    mission.m_bEndFadeStarted = 1;
+    const int32_t before = ship.m_nShots;
+    record.m_aControls[CMGInputRecord::kPrimaryFire] = CMGInputRecord::kPressed;
+    record.m_fLeftRight = 1.0f;
+    const float x = ship.GetPosition().x;
+    for (int i = 0; i < 400; ++i)
+        mission.ProcessInput(records);
+    EXPECT_EQ(ship.m_nShots, before);
+    EXPECT_GT(ship.GetPosition().x, x);
+    EXPECT_FALSE(mission.IsInView(ship.GetPosition(), 0.0f)) << "steered out of the view";
 }
 
 // The finish records the first ship's score as the mission's high score and posts the request of how the
