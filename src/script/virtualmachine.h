@@ -260,9 +260,10 @@ private:
     };
     ResumePoint m_aResume[kMaxLevels];
     CVirtualMachineCommandsBase* m_pCommands = nullptr;
-    // The decoded table of each level's code, and the addresses of the run being decoded.
+    // The decoded table of each level's code.
     std::vector<DecodedInstruction> m_aProgram[kMaxLevels];
     // Whether a level's table matches the code it holds now (cleared whenever the level takes new code).
     bool m_abProgramReady[kMaxLevels] = {};
+    // The addresses of the straight run being decoded.
     std::vector<int32_t> m_aDecodeScratch;
 };
