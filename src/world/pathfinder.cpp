@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -158,7 +159,11 @@ void CPathRequest::SetNonSearchDestination(Vector& point)
     m_vGoalPoint = point;
 }
 
-CPathFinder::CPathFinder() : m_Pool(kNodePoolSize) {}
+CPathFinder::CPathFinder() : m_Pool(kNodePoolSize)
+{
+    // The open heap holds at most every node of the pool.
+    m_aOpen.reserve(size_t(kNodePoolSize));
+}
 
 void CPathFinder::ReleaseList(CPathNodeList& list)
 {
@@ -388,18 +393,108 @@ int CPathFinder::StartSearch(uint32_t startCell, uint32_t goalCell, Vector& goal
 
 void CPathFinder::IndexCell(uint32_t cell, CPathNode* node, uint8_t list)
 {
-    if (m_aCellList[cell] == kInNoList && list != kInNoList)
+    CCellEntry& entry = m_aCells[cell];
+    if (entry.m_bIndexed == 0)
+    {
+        entry.m_bIndexed = 1;
         m_aIndexedCells.push_back(cell);
-    m_aCellList[cell] = list;
-    m_aCellNode[cell] = list != kInNoList ? node : nullptr;
+    }
+    entry.m_nList = list;
+    entry.m_pNode = list != kInNoList ? node : nullptr;
 }
 
-void CPathFinder::ClearCellIndex()
+void CPathFinder::OpenPlace(int32_t index, const COpenEntry& entry)
 {
+    m_aOpen[size_t(index)] = entry;
+    m_aCells[entry.m_nCell].m_nHeapIndex = index;
+}
+
+void CPathFinder::OpenSiftUp(int32_t index)
+{
+    const COpenEntry entry = m_aOpen[size_t(index)];
+    while (index > 0)
+    {
+        const int32_t parent = (index - 1) / 2;
+        if (m_aOpen[size_t(parent)].m_nKey <= entry.m_nKey)
+            break;
+        OpenPlace(index, m_aOpen[size_t(parent)]);
+        index = parent;
+    }
+    OpenPlace(index, entry);
+}
+
+void CPathFinder::OpenSiftDown(int32_t index)
+{
+    const COpenEntry entry = m_aOpen[size_t(index)];
+    const int32_t count = int32_t(m_aOpen.size());
+    for (;;)
+    {
+        int32_t child = 2 * index + 1;
+        if (child >= count)
+            break;
+        if (child + 1 < count && m_aOpen[size_t(child + 1)].m_nKey < m_aOpen[size_t(child)].m_nKey)
+            ++child;
+        if (entry.m_nKey <= m_aOpen[size_t(child)].m_nKey)
+            break;
+        OpenPlace(index, m_aOpen[size_t(child)]);
+        index = child;
+    }
+    OpenPlace(index, entry);
+}
+
+void CPathFinder::OpenPush(CPathNode* node, uint64_t key)
+{
+    IndexCell(node->m_nCell, node, kInOpen);
+    // Never more entries than nodes in use, which the constructor reserved room for: no search allocates.
+    m_aOpen.push_back({key, node->m_nCell});
+    OpenSiftUp(int32_t(m_aOpen.size()) - 1);
+}
+
+void CPathFinder::OpenRekey(int32_t index, uint64_t key)
+{
+    const bool smaller = key < m_aOpen[size_t(index)].m_nKey;
+    m_aOpen[size_t(index)].m_nKey = key;
+    if (smaller)
+        OpenSiftUp(index);
+    else
+        OpenSiftDown(index);
+}
+
+CPathNode* CPathFinder::OpenPopFront()
+{
+    if (m_aOpen.empty())
+        return nullptr;
+    CPathNode* node = m_aCells[m_aOpen.front().m_nCell].m_pNode;
+    OpenRemove(0);
+    return node;
+}
+
+void CPathFinder::OpenRemove(int32_t index)
+{
+    m_aCells[m_aOpen[size_t(index)].m_nCell].m_nHeapIndex = -1;
+    const COpenEntry last = m_aOpen.back();
+    m_aOpen.pop_back();
+    if (index == int32_t(m_aOpen.size()))
+        return;
+    m_aOpen[size_t(index)] = last;
+    if (index > 0 && last.m_nKey < m_aOpen[size_t((index - 1) / 2)].m_nKey)
+        OpenSiftUp(index);
+    else
+        OpenSiftDown(index);
+}
+
+void CPathFinder::ReleaseSearchNodes()
+{
+    // Every open node's cell is indexed, so clearing the index forgets the heap places too.
+    for (const COpenEntry& entry : m_aOpen)
+        m_Pool.Release(m_aCells[entry.m_nCell].m_pNode);
+    m_aOpen.clear();
     for (uint32_t cell : m_aIndexedCells)
     {
-        m_aCellList[cell] = kInNoList;
-        m_aCellNode[cell] = nullptr;
+        CCellEntry& entry = m_aCells[cell];
+        if (entry.m_nList == kInClosed)
+            m_Pool.Release(entry.m_pNode);
+        entry = CCellEntry();
     }
     m_aIndexedCells.clear();
 }
@@ -442,28 +537,58 @@ uint8_t CPathFinder::Search(CPathRequest& request)
     }
 
     const bool direct = request.m_bFound != 0;
-    // Closed first, so that a cell held by both lists answers with its open node, as the lists are searched.
-    const size_t cellCount = size_t(m_pGrid->GetCellCount());
-    if (m_aCellNode.size() != cellCount)
+    const uint32_t cellCount = uint32_t(m_pGrid->GetCellCount());
+    if (m_aCells.size() != cellCount)
     {
-        m_aCellNode.assign(cellCount, nullptr);
-        m_aCellList.assign(cellCount, kInNoList);
+        m_aCells.assign(cellCount, CCellEntry());
         m_aIndexedCells.clear();
     }
-    for (const CPathNodeList* list : {&request.m_Closed, &request.m_Open})
-        for (CPathNode* node = list->m_pHead; node != nullptr; node = node->m_pNext)
-            if (node->m_nCell < cellCount)
-                IndexCell(node->m_nCell, node, list == &request.m_Open ? kInOpen : kInClosed);
+    m_aOpen.clear();
+    // The request's lists hand their nodes over: the closed ones to the index, the open ones to the heap in
+    // the list's order (its head, which the sorted list gives first among equal f, counts as the newest).
+    // A cell has one node in a search; a second one for the same cell goes back to the pool.
+    for (CPathNode* node = request.m_Closed.m_pHead; node != nullptr;)
+    {
+        CPathNode* next = node->m_pNext;
+        node->m_pNext = nullptr;
+        if (node->m_nCell < cellCount && m_aCells[node->m_nCell].m_pNode == nullptr)
+            IndexCell(node->m_nCell, node, kInClosed);
+        else
+            m_Pool.Release(node);
+        node = next;
+    }
+    uint32_t listed = 0;
+    for (const CPathNode* node = request.m_Open.m_pHead; node != nullptr; node = node->m_pNext)
+        ++listed;
+    m_nInsertions = listed;
+    for (CPathNode* node = request.m_Open.m_pHead; node != nullptr;)
+    {
+        CPathNode* next = node->m_pNext;
+        node->m_pNext = nullptr;
+        --listed;
+        if (node->m_nCell < cellCount && m_aCells[node->m_nCell].m_pNode == nullptr)
+            OpenPush(node, uint64_t(node->F()) << 32 | uint32_t(~listed));
+        else
+            m_Pool.Release(node);
+        node = next;
+    }
+    request.m_Open = CPathNodeList();
+    request.m_Closed = CPathNodeList();
+
+    // The goal's row and column for the estimate, and the grid's shape for the neighbours.
+    const uint32_t columns = uint32_t(m_pGrid->GetColumns());
+    const int32_t lastRow = m_pGrid->GetRows() - 1;
+    const int32_t lastColumn = int32_t(columns) - 1;
+    const int32_t goalRow = int32_t(request.m_nGoalCell / columns);
+    const int32_t goalColumn = int32_t(request.m_nGoalCell % columns);
     while (request.m_bFound == 0 && request.m_bPossible != 0)
     {
-        CPathNode* node = request.m_Open.PopHead();
-        if (node == nullptr || m_nLastExpansions >= kMaxExpansions)
+        if (m_aOpen.empty() || m_nLastExpansions >= kMaxExpansions)
         {
-            if (node != nullptr)
-                request.m_Open.Insert(node);
             request.m_bPossible = 0;
             break;
         }
+        CPathNode* node = OpenPopFront();
         ++m_nLastExpansions;
         last = node;
         const uint32_t cell = node->m_nCell;
@@ -478,26 +603,51 @@ uint8_t CPathFinder::Search(CPathRequest& request)
             last = nullptr;
             continue;
         }
-        for (int32_t direction = 0; direction < 6; ++direction)
+        // The six neighbours clockwise from the upper right, as CGrid::GetNeighbour gives them; odd rows are
+        // shifted half a cell to the right. Rows and columns are kept apart so that the estimate needs no division.
+        const int32_t row = int32_t(cell / columns);
+        const int32_t column = int32_t(cell - uint32_t(row) * columns);
+        const bool odd = (row & 1) != 0;
+        const int32_t right = odd ? column + 1 : column; // the column above and below towards the right
+        const int32_t left = right - 1;                  // and towards the left
+        const bool firstRow = row == 0, topRow = row == lastRow;
+        const bool firstColumn = column == 0, endColumn = column == lastColumn;
+        const struct
         {
-            const uint32_t neighbour = m_pGrid->GetNeighbour(cell, direction);
-            if (neighbour == CGrid::kNoCell)
+            bool m_bExists;
+            int32_t m_nRow;
+            int32_t m_nColumn;
+        } neighbours[6] = {
+            {!topRow && !(odd && endColumn), row + 1, right},
+            {!endColumn, row, column + 1},
+            {!firstRow && !(odd && endColumn), row - 1, right},
+            {!firstRow && !(!odd && firstColumn), row - 1, left},
+            {!firstColumn, row, column - 1},
+            {!topRow && !(!odd && firstColumn), row + 1, left},
+        };
+        for (const auto& next : neighbours)
+        {
+            if (!next.m_bExists)
                 continue;
+            const uint32_t neighbour = uint32_t(next.m_nRow) * columns + uint32_t(next.m_nColumn);
             const uint8_t cost = m_pGrid->GetCellCost(neighbour);
             if (cost == CGrid::kCostSearchBlocked || cost == CGrid::kCostBlocked)
                 continue;
             const uint16_t g = SaturatedAdd(node->m_nG, cost == CGrid::kCostPlayer ? 1u : cost);
-            CPathNode* known = m_aCellNode[neighbour];
-            if (known != nullptr)
+            const uint16_t h = uint16_t(std::abs(next.m_nColumn - goalColumn) + std::abs(next.m_nRow - goalRow));
+            CCellEntry& entry = m_aCells[neighbour];
+            if (CPathNode* known = entry.m_pNode)
             {
                 if (g < known->m_nG)
                 {
-                    (m_aCellList[neighbour] == kInOpen ? request.m_Open : request.m_Closed).RemoveByCell(neighbour);
+                    // Out of its list and back into the open list as its newest node.
                     known->m_nG = g;
                     known->m_pParent = node;
-                    known->m_nH = uint16_t(m_pGrid->GetDistanceEstimate(neighbour, request.m_nGoalCell));
-                    request.m_Open.Insert(known);
-                    IndexCell(neighbour, known, kInOpen);
+                    known->m_nH = h;
+                    if (entry.m_nList == kInOpen)
+                        OpenRekey(entry.m_nHeapIndex, NextOpenKey(known));
+                    else
+                        OpenPush(known, NextOpenKey(known));
                 }
                 continue;
             }
@@ -512,11 +662,9 @@ uint8_t CPathFinder::Search(CPathRequest& request)
             fresh->m_nCell = neighbour;
             fresh->m_pParent = node;
             fresh->m_nG = g;
-            fresh->m_nH = uint16_t(m_pGrid->GetDistanceEstimate(neighbour, request.m_nGoalCell));
-            request.m_Open.Insert(fresh);
-            IndexCell(neighbour, fresh, kInOpen);
+            fresh->m_nH = h;
+            OpenPush(fresh, NextOpenKey(fresh));
         }
-        request.m_Closed.Insert(node);
         IndexCell(cell, node, kInClosed);
         if (hasDeadline && request.m_bFound == 0 && GameObjectServices::Microseconds() >= deadline)
         {
@@ -524,27 +672,31 @@ uint8_t CPathFinder::Search(CPathRequest& request)
             result = kTimedOut;
         }
     }
-    ClearCellIndex();
 
     if (request.m_bFound == 0)
     {
+        ReleaseSearchNodes();
         ClearFootprints();
         ResetRequest(request);
         return kNoPath;
     }
     if (!direct && last != nullptr)
     {
+        // The parents from the node taken last back to the start leave their lists for the path.
         for (CPathNode* node = last; node != nullptr;)
         {
             CPathNode* parent = node->m_pParent;
-            if (request.m_Open.RemoveByCell(node->m_nCell) == nullptr)
-                request.m_Closed.RemoveByCell(node->m_nCell);
+            CCellEntry& entry = m_aCells[node->m_nCell];
+            if (entry.m_nList == kInOpen)
+                OpenRemove(entry.m_nHeapIndex);
+            entry.m_nList = kInNoList;
+            entry.m_pNode = nullptr;
             request.m_Path.PushFront(node);
             node = parent;
         }
         SmoothPath(request);
     }
-    ReturnSearchNodes(request);
+    ReleaseSearchNodes();
     return result;
 }
 
