@@ -11,6 +11,7 @@
 #include "world/trigger.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -159,10 +160,9 @@ void CPathRequest::SetNonSearchDestination(Vector& point)
     m_vGoalPoint = point;
 }
 
-CPathFinder::CPathFinder() : m_Pool(kNodePoolSize)
+CPathFinder::CPathFinder()
+    : m_Pool(kNodePoolSize), m_aBucketTop(kOpenBuckets, CGrid::kNoCell), m_aBucketBits(kOpenBuckets / 64, 0)
 {
-    // The open heap holds at most every node of the pool.
-    m_aOpen.reserve(size_t(kNodePoolSize));
 }
 
 void CPathFinder::ReleaseList(CPathNodeList& list)
@@ -403,100 +403,87 @@ void CPathFinder::IndexCell(uint32_t cell, CPathNode* node, uint8_t list)
     entry.m_pNode = list != kInNoList ? node : nullptr;
 }
 
-void CPathFinder::OpenPlace(int32_t index, const COpenEntry& entry)
+void CPathFinder::OpenPush(CPathNode* node, bool onTop)
 {
-    m_aOpen[size_t(index)] = entry;
-    m_aCells[entry.m_nCell].m_nHeapIndex = index;
-}
-
-void CPathFinder::OpenSiftUp(int32_t index)
-{
-    const COpenEntry entry = m_aOpen[size_t(index)];
-    while (index > 0)
+    const uint32_t cell = node->m_nCell;
+    IndexCell(cell, node, kInOpen);
+    CCellEntry& entry = m_aCells[cell];
+    const uint16_t bucket = node->F();
+    entry.m_nBucket = bucket;
+    uint32_t& top = m_aBucketTop[bucket];
+    if (onTop || top == CGrid::kNoCell)
     {
-        const int32_t parent = (index - 1) / 2;
-        if (m_aOpen[size_t(parent)].m_nKey <= entry.m_nKey)
-            break;
-        OpenPlace(index, m_aOpen[size_t(parent)]);
-        index = parent;
+        entry.m_nAbove = CGrid::kNoCell;
+        entry.m_nBelow = top;
+        if (top != CGrid::kNoCell)
+            m_aCells[top].m_nAbove = cell;
+        top = cell;
     }
-    OpenPlace(index, entry);
-}
-
-void CPathFinder::OpenSiftDown(int32_t index)
-{
-    const COpenEntry entry = m_aOpen[size_t(index)];
-    const int32_t count = int32_t(m_aOpen.size());
-    for (;;)
-    {
-        int32_t child = 2 * index + 1;
-        if (child >= count)
-            break;
-        if (child + 1 < count && m_aOpen[size_t(child + 1)].m_nKey < m_aOpen[size_t(child)].m_nKey)
-            ++child;
-        if (entry.m_nKey <= m_aOpen[size_t(child)].m_nKey)
-            break;
-        OpenPlace(index, m_aOpen[size_t(child)]);
-        index = child;
-    }
-    OpenPlace(index, entry);
-}
-
-void CPathFinder::OpenPush(CPathNode* node, uint64_t key)
-{
-    IndexCell(node->m_nCell, node, kInOpen);
-    // Never more entries than nodes in use, which the constructor reserved room for: no search allocates.
-    m_aOpen.push_back({key, node->m_nCell});
-    OpenSiftUp(int32_t(m_aOpen.size()) - 1);
-}
-
-void CPathFinder::OpenRekey(int32_t index, uint64_t key)
-{
-    const bool smaller = key < m_aOpen[size_t(index)].m_nKey;
-    m_aOpen[size_t(index)].m_nKey = key;
-    if (smaller)
-        OpenSiftUp(index);
     else
-        OpenSiftDown(index);
+    {
+        uint32_t bottom = top;
+        while (m_aCells[bottom].m_nBelow != CGrid::kNoCell)
+            bottom = m_aCells[bottom].m_nBelow;
+        m_aCells[bottom].m_nBelow = cell;
+        entry.m_nAbove = bottom;
+        entry.m_nBelow = CGrid::kNoCell;
+    }
+    m_aBucketBits[bucket / 64] |= uint64_t(1) << (bucket % 64);
+    if (bucket < m_nLowestBucket)
+        m_nLowestBucket = bucket;
+}
+
+void CPathFinder::OpenRemove(uint32_t cell)
+{
+    CCellEntry& entry = m_aCells[cell];
+    if (entry.m_nAbove != CGrid::kNoCell)
+        m_aCells[entry.m_nAbove].m_nBelow = entry.m_nBelow;
+    else
+        m_aBucketTop[entry.m_nBucket] = entry.m_nBelow;
+    if (entry.m_nBelow != CGrid::kNoCell)
+        m_aCells[entry.m_nBelow].m_nAbove = entry.m_nAbove;
+    if (m_aBucketTop[entry.m_nBucket] == CGrid::kNoCell)
+        m_aBucketBits[entry.m_nBucket / 64] &= ~(uint64_t(1) << (entry.m_nBucket % 64));
+    entry.m_nAbove = entry.m_nBelow = CGrid::kNoCell;
 }
 
 CPathNode* CPathFinder::OpenPopFront()
 {
-    if (m_aOpen.empty())
-        return nullptr;
-    CPathNode* node = m_aCells[m_aOpen.front().m_nCell].m_pNode;
-    OpenRemove(0);
-    return node;
-}
-
-void CPathFinder::OpenRemove(int32_t index)
-{
-    m_aCells[m_aOpen[size_t(index)].m_nCell].m_nHeapIndex = -1;
-    const COpenEntry last = m_aOpen.back();
-    m_aOpen.pop_back();
-    if (index == int32_t(m_aOpen.size()))
-        return;
-    m_aOpen[size_t(index)] = last;
-    if (index > 0 && last.m_nKey < m_aOpen[size_t((index - 1) / 2)].m_nKey)
-        OpenSiftUp(index);
-    else
-        OpenSiftDown(index);
+    // The lowest non-empty bucket at or above the lowest one used so far.
+    for (uint32_t word = m_nLowestBucket / 64; word < kOpenBuckets / 64; ++word)
+    {
+        uint64_t bits = m_aBucketBits[word];
+        if (word == m_nLowestBucket / 64)
+            bits &= ~uint64_t(0) << (m_nLowestBucket % 64);
+        if (bits == 0)
+            continue;
+        const uint32_t bucket = word * 64 + uint32_t(std::countr_zero(bits));
+        m_nLowestBucket = bucket;
+        const uint32_t cell = m_aBucketTop[bucket];
+        CPathNode* node = m_aCells[cell].m_pNode;
+        OpenRemove(cell);
+        return node;
+    }
+    m_nLowestBucket = kOpenBuckets;
+    return nullptr;
 }
 
 void CPathFinder::ReleaseSearchNodes()
 {
-    // Every open node's cell is indexed, so clearing the index forgets the heap places too.
-    for (const COpenEntry& entry : m_aOpen)
-        m_Pool.Release(m_aCells[entry.m_nCell].m_pNode);
-    m_aOpen.clear();
     for (uint32_t cell : m_aIndexedCells)
     {
         CCellEntry& entry = m_aCells[cell];
-        if (entry.m_nList == kInClosed)
+        if (entry.m_nList == kInOpen)
+        {
+            m_aBucketTop[entry.m_nBucket] = CGrid::kNoCell;
+            m_aBucketBits[entry.m_nBucket / 64] = 0;
+        }
+        if (entry.m_nList != kInNoList)
             m_Pool.Release(entry.m_pNode);
         entry = CCellEntry();
     }
     m_aIndexedCells.clear();
+    m_nLowestBucket = kOpenBuckets;
 }
 
 uint8_t CPathFinder::Search(CPathRequest& request)
@@ -543,34 +530,23 @@ uint8_t CPathFinder::Search(CPathRequest& request)
         m_aCells.assign(cellCount, CCellEntry());
         m_aIndexedCells.clear();
     }
-    m_aOpen.clear();
-    // The request's lists hand their nodes over: the closed ones to the index, the open ones to the heap in
-    // the list's order (its head, which the sorted list gives first among equal f, counts as the newest).
+    // The request's lists hand their nodes over: the closed ones to the index, the open ones to the buckets in
+    // the list's order (its head, which the sorted list gives first among equal f, stays the newest).
     // A cell has one node in a search; a second one for the same cell goes back to the pool.
-    for (CPathNode* node = request.m_Closed.m_pHead; node != nullptr;)
+    for (CPathNodeList* list : {&request.m_Closed, &request.m_Open})
     {
-        CPathNode* next = node->m_pNext;
-        node->m_pNext = nullptr;
-        if (node->m_nCell < cellCount && m_aCells[node->m_nCell].m_pNode == nullptr)
-            IndexCell(node->m_nCell, node, kInClosed);
-        else
-            m_Pool.Release(node);
-        node = next;
-    }
-    uint32_t listed = 0;
-    for (const CPathNode* node = request.m_Open.m_pHead; node != nullptr; node = node->m_pNext)
-        ++listed;
-    m_nInsertions = listed;
-    for (CPathNode* node = request.m_Open.m_pHead; node != nullptr;)
-    {
-        CPathNode* next = node->m_pNext;
-        node->m_pNext = nullptr;
-        --listed;
-        if (node->m_nCell < cellCount && m_aCells[node->m_nCell].m_pNode == nullptr)
-            OpenPush(node, uint64_t(node->F()) << 32 | uint32_t(~listed));
-        else
-            m_Pool.Release(node);
-        node = next;
+        for (CPathNode* node = list->m_pHead; node != nullptr;)
+        {
+            CPathNode* next = node->m_pNext;
+            node->m_pNext = nullptr;
+            if (node->m_nCell >= cellCount || m_aCells[node->m_nCell].m_pNode != nullptr)
+                m_Pool.Release(node);
+            else if (list == &request.m_Open)
+                OpenPush(node, false);
+            else
+                IndexCell(node->m_nCell, node, kInClosed);
+            node = next;
+        }
     }
     request.m_Open = CPathNodeList();
     request.m_Closed = CPathNodeList();
@@ -583,12 +559,12 @@ uint8_t CPathFinder::Search(CPathRequest& request)
     const int32_t goalColumn = int32_t(request.m_nGoalCell % columns);
     while (request.m_bFound == 0 && request.m_bPossible != 0)
     {
-        if (m_aOpen.empty() || m_nLastExpansions >= kMaxExpansions)
+        CPathNode* node = m_nLastExpansions < kMaxExpansions ? OpenPopFront() : nullptr;
+        if (node == nullptr)
         {
             request.m_bPossible = 0;
             break;
         }
-        CPathNode* node = OpenPopFront();
         ++m_nLastExpansions;
         last = node;
         const uint32_t cell = node->m_nCell;
@@ -645,9 +621,8 @@ uint8_t CPathFinder::Search(CPathRequest& request)
                     known->m_pParent = node;
                     known->m_nH = h;
                     if (entry.m_nList == kInOpen)
-                        OpenRekey(entry.m_nHeapIndex, NextOpenKey(known));
-                    else
-                        OpenPush(known, NextOpenKey(known));
+                        OpenRemove(neighbour);
+                    OpenPush(known, true);
                 }
                 continue;
             }
@@ -663,7 +638,7 @@ uint8_t CPathFinder::Search(CPathRequest& request)
             fresh->m_pParent = node;
             fresh->m_nG = g;
             fresh->m_nH = h;
-            OpenPush(fresh, NextOpenKey(fresh));
+            OpenPush(fresh, true);
         }
         IndexCell(cell, node, kInClosed);
         if (hasDeadline && request.m_bFound == 0 && GameObjectServices::Microseconds() >= deadline)
@@ -688,7 +663,7 @@ uint8_t CPathFinder::Search(CPathRequest& request)
             CPathNode* parent = node->m_pParent;
             CCellEntry& entry = m_aCells[node->m_nCell];
             if (entry.m_nList == kInOpen)
-                OpenRemove(entry.m_nHeapIndex);
+                OpenRemove(node->m_nCell);
             entry.m_nList = kInNoList;
             entry.m_pNode = nullptr;
             request.m_Path.PushFront(node);
