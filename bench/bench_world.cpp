@@ -157,7 +157,8 @@ public:
 
 // The game's path finder and the plain A* on the same grid, alternately (A-B-B-A): `ratio` is the path
 // finder's time over the plain search's. On 64 and 128 cells a side both find the path; on 256 the path
-// finder's node pool stops it before the goal (found 0), and its figure is the cost of a failed search.
+// finder's bound (kMaxExpansions, eight times its node pool) stops it before the goal (found 0), and its
+// figure is the cost of a failed search.
 void BM_PathFinderVsPlainAStar(benchmark::State& state)
 {
     GridFixture fixture(int32_t(state.range(0)));

@@ -187,13 +187,6 @@ int CGrid::AreNeighbours(uint32_t a, uint32_t b) const
     return 0;
 }
 
-uint8_t CGrid::GetCellCost(uint32_t cell) const
-{
-    if (!IsCell(cell))
-        return kCostBlocked;
-    return IsMasked(cell) ? kCostSearchBlocked : m_aCosts[cell];
-}
-
 uint32_t CGrid::FindAround(uint32_t candidate, float x, float y) const
 {
     if (CellContainsPoint(candidate, x, y) != 0)

@@ -64,7 +64,12 @@ public:
     uint32_t GetNeighbour(uint32_t cell, int32_t direction) const;
     int AreNeighbours(uint32_t a, uint32_t b) const;
     // 254 when the cell's mask bit is set, else its byte; 255 for a cell outside the grid.
-    uint8_t GetCellCost(uint32_t cell) const;
+    uint8_t GetCellCost(uint32_t cell) const
+    {
+        if (!IsCell(cell))
+            return kCostBlocked;
+        return (m_aMask[cell / 32] >> (cell % 32) & 1u) != 0 ? kCostSearchBlocked : m_aCosts[cell];
+    }
     // The stored byte (255 outside the grid) and its setter (ignored outside the grid).
     uint8_t GetCellByte(uint32_t cell) const { return IsCell(cell) ? m_aCosts[cell] : kCostBlocked; }
     void SetCellByte(uint32_t cell, uint8_t value)

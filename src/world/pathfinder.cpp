@@ -11,8 +11,10 @@
 #include "world/trigger.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -158,7 +160,10 @@ void CPathRequest::SetNonSearchDestination(Vector& point)
     m_vGoalPoint = point;
 }
 
-CPathFinder::CPathFinder() : m_Pool(kNodePoolSize) {}
+CPathFinder::CPathFinder()
+    : m_Pool(kNodePoolSize), m_aBucketTop(kOpenBuckets, CGrid::kNoCell), m_aBucketBits(kOpenBuckets / 64, 0)
+{
+}
 
 void CPathFinder::ReleaseList(CPathNodeList& list)
 {
@@ -388,20 +393,97 @@ int CPathFinder::StartSearch(uint32_t startCell, uint32_t goalCell, Vector& goal
 
 void CPathFinder::IndexCell(uint32_t cell, CPathNode* node, uint8_t list)
 {
-    if (m_aCellList[cell] == kInNoList && list != kInNoList)
+    CCellEntry& entry = m_aCells[cell];
+    if (entry.m_bIndexed == 0)
+    {
+        entry.m_bIndexed = 1;
         m_aIndexedCells.push_back(cell);
-    m_aCellList[cell] = list;
-    m_aCellNode[cell] = list != kInNoList ? node : nullptr;
+    }
+    entry.m_nList = list;
+    entry.m_pNode = list != kInNoList ? node : nullptr;
 }
 
-void CPathFinder::ClearCellIndex()
+void CPathFinder::OpenPush(CPathNode* node, bool onTop)
+{
+    const uint32_t cell = node->m_nCell;
+    IndexCell(cell, node, kInOpen);
+    CCellEntry& entry = m_aCells[cell];
+    const uint16_t bucket = node->F();
+    entry.m_nBucket = bucket;
+    uint32_t& top = m_aBucketTop[bucket];
+    if (onTop || top == CGrid::kNoCell)
+    {
+        entry.m_nAbove = CGrid::kNoCell;
+        entry.m_nBelow = top;
+        if (top != CGrid::kNoCell)
+            m_aCells[top].m_nAbove = cell;
+        top = cell;
+    }
+    else
+    {
+        uint32_t bottom = top;
+        while (m_aCells[bottom].m_nBelow != CGrid::kNoCell)
+            bottom = m_aCells[bottom].m_nBelow;
+        m_aCells[bottom].m_nBelow = cell;
+        entry.m_nAbove = bottom;
+        entry.m_nBelow = CGrid::kNoCell;
+    }
+    m_aBucketBits[bucket / 64] |= uint64_t(1) << (bucket % 64);
+    if (bucket < m_nLowestBucket)
+        m_nLowestBucket = bucket;
+}
+
+void CPathFinder::OpenRemove(uint32_t cell)
+{
+    CCellEntry& entry = m_aCells[cell];
+    if (entry.m_nAbove != CGrid::kNoCell)
+        m_aCells[entry.m_nAbove].m_nBelow = entry.m_nBelow;
+    else
+        m_aBucketTop[entry.m_nBucket] = entry.m_nBelow;
+    if (entry.m_nBelow != CGrid::kNoCell)
+        m_aCells[entry.m_nBelow].m_nAbove = entry.m_nAbove;
+    if (m_aBucketTop[entry.m_nBucket] == CGrid::kNoCell)
+        m_aBucketBits[entry.m_nBucket / 64] &= ~(uint64_t(1) << (entry.m_nBucket % 64));
+    entry.m_nAbove = entry.m_nBelow = CGrid::kNoCell;
+}
+
+CPathNode* CPathFinder::OpenPopFront()
+{
+    // The lowest non-empty bucket at or above the lowest one used so far.
+    for (uint32_t word = m_nLowestBucket / 64; word < kOpenBuckets / 64; ++word)
+    {
+        uint64_t bits = m_aBucketBits[word];
+        if (word == m_nLowestBucket / 64)
+            bits &= ~uint64_t(0) << (m_nLowestBucket % 64);
+        if (bits == 0)
+            continue;
+        const uint32_t bucket = word * 64 + uint32_t(std::countr_zero(bits));
+        m_nLowestBucket = bucket;
+        const uint32_t cell = m_aBucketTop[bucket];
+        CPathNode* node = m_aCells[cell].m_pNode;
+        OpenRemove(cell);
+        return node;
+    }
+    m_nLowestBucket = kOpenBuckets;
+    return nullptr;
+}
+
+void CPathFinder::ReleaseSearchNodes()
 {
     for (uint32_t cell : m_aIndexedCells)
     {
-        m_aCellList[cell] = kInNoList;
-        m_aCellNode[cell] = nullptr;
+        CCellEntry& entry = m_aCells[cell];
+        if (entry.m_nList == kInOpen)
+        {
+            m_aBucketTop[entry.m_nBucket] = CGrid::kNoCell;
+            m_aBucketBits[entry.m_nBucket / 64] = 0;
+        }
+        if (entry.m_nList != kInNoList)
+            m_Pool.Release(entry.m_pNode);
+        entry = CCellEntry();
     }
     m_aIndexedCells.clear();
+    m_nLowestBucket = kOpenBuckets;
 }
 
 uint8_t CPathFinder::Search(CPathRequest& request)
@@ -442,25 +524,44 @@ uint8_t CPathFinder::Search(CPathRequest& request)
     }
 
     const bool direct = request.m_bFound != 0;
-    // Closed first, so that a cell held by both lists answers with its open node, as the lists are searched.
-    const size_t cellCount = size_t(m_pGrid->GetCellCount());
-    if (m_aCellNode.size() != cellCount)
+    const uint32_t cellCount = uint32_t(m_pGrid->GetCellCount());
+    if (m_aCells.size() != cellCount)
     {
-        m_aCellNode.assign(cellCount, nullptr);
-        m_aCellList.assign(cellCount, kInNoList);
+        m_aCells.assign(cellCount, CCellEntry());
         m_aIndexedCells.clear();
     }
-    for (const CPathNodeList* list : {&request.m_Closed, &request.m_Open})
-        for (CPathNode* node = list->m_pHead; node != nullptr; node = node->m_pNext)
-            if (node->m_nCell < cellCount)
-                IndexCell(node->m_nCell, node, list == &request.m_Open ? kInOpen : kInClosed);
+    // The request's lists hand their nodes over: the closed ones to the index, the open ones to the buckets in
+    // the list's order (its head, which the sorted list gives first among equal f, stays the newest).
+    // A cell has one node in a search; a second one for the same cell goes back to the pool.
+    for (CPathNodeList* list : {&request.m_Closed, &request.m_Open})
+    {
+        for (CPathNode* node = list->m_pHead; node != nullptr;)
+        {
+            CPathNode* next = node->m_pNext;
+            node->m_pNext = nullptr;
+            if (node->m_nCell >= cellCount || m_aCells[node->m_nCell].m_pNode != nullptr)
+                m_Pool.Release(node);
+            else if (list == &request.m_Open)
+                OpenPush(node, false);
+            else
+                IndexCell(node->m_nCell, node, kInClosed);
+            node = next;
+        }
+    }
+    request.m_Open = CPathNodeList();
+    request.m_Closed = CPathNodeList();
+
+    // The goal's row and column for the estimate, and the grid's shape for the neighbours.
+    const uint32_t columns = uint32_t(m_pGrid->GetColumns());
+    const int32_t lastRow = m_pGrid->GetRows() - 1;
+    const int32_t lastColumn = int32_t(columns) - 1;
+    const int32_t goalRow = int32_t(request.m_nGoalCell / columns);
+    const int32_t goalColumn = int32_t(request.m_nGoalCell % columns);
     while (request.m_bFound == 0 && request.m_bPossible != 0)
     {
-        CPathNode* node = request.m_Open.PopHead();
-        if (node == nullptr || m_nLastExpansions >= kMaxExpansions)
+        CPathNode* node = m_nLastExpansions < kMaxExpansions ? OpenPopFront() : nullptr;
+        if (node == nullptr)
         {
-            if (node != nullptr)
-                request.m_Open.Insert(node);
             request.m_bPossible = 0;
             break;
         }
@@ -478,26 +579,50 @@ uint8_t CPathFinder::Search(CPathRequest& request)
             last = nullptr;
             continue;
         }
-        for (int32_t direction = 0; direction < 6; ++direction)
+        // The six neighbours clockwise from the upper right, as CGrid::GetNeighbour gives them; odd rows are
+        // shifted half a cell to the right. Rows and columns are kept apart so that the estimate needs no division.
+        const int32_t row = int32_t(cell / columns);
+        const int32_t column = int32_t(cell - uint32_t(row) * columns);
+        const bool odd = (row & 1) != 0;
+        const int32_t right = odd ? column + 1 : column; // the column above and below towards the right
+        const int32_t left = right - 1;                  // and towards the left
+        const bool firstRow = row == 0, topRow = row == lastRow;
+        const bool firstColumn = column == 0, endColumn = column == lastColumn;
+        const struct
         {
-            const uint32_t neighbour = m_pGrid->GetNeighbour(cell, direction);
-            if (neighbour == CGrid::kNoCell)
+            bool m_bExists;
+            int32_t m_nRow;
+            int32_t m_nColumn;
+        } neighbours[6] = {
+            {!topRow && !(odd && endColumn), row + 1, right},
+            {!endColumn, row, column + 1},
+            {!firstRow && !(odd && endColumn), row - 1, right},
+            {!firstRow && !(!odd && firstColumn), row - 1, left},
+            {!firstColumn, row, column - 1},
+            {!topRow && !(!odd && firstColumn), row + 1, left},
+        };
+        for (const auto& next : neighbours)
+        {
+            if (!next.m_bExists)
                 continue;
+            const uint32_t neighbour = uint32_t(next.m_nRow) * columns + uint32_t(next.m_nColumn);
             const uint8_t cost = m_pGrid->GetCellCost(neighbour);
             if (cost == CGrid::kCostSearchBlocked || cost == CGrid::kCostBlocked)
                 continue;
             const uint16_t g = SaturatedAdd(node->m_nG, cost == CGrid::kCostPlayer ? 1u : cost);
-            CPathNode* known = m_aCellNode[neighbour];
-            if (known != nullptr)
+            const uint16_t h = uint16_t(std::abs(next.m_nColumn - goalColumn) + std::abs(next.m_nRow - goalRow));
+            CCellEntry& entry = m_aCells[neighbour];
+            if (CPathNode* known = entry.m_pNode)
             {
                 if (g < known->m_nG)
                 {
-                    (m_aCellList[neighbour] == kInOpen ? request.m_Open : request.m_Closed).RemoveByCell(neighbour);
+                    // Out of its list and back into the open list as its newest node.
                     known->m_nG = g;
                     known->m_pParent = node;
-                    known->m_nH = uint16_t(m_pGrid->GetDistanceEstimate(neighbour, request.m_nGoalCell));
-                    request.m_Open.Insert(known);
-                    IndexCell(neighbour, known, kInOpen);
+                    known->m_nH = h;
+                    if (entry.m_nList == kInOpen)
+                        OpenRemove(neighbour);
+                    OpenPush(known, true);
                 }
                 continue;
             }
@@ -512,11 +637,9 @@ uint8_t CPathFinder::Search(CPathRequest& request)
             fresh->m_nCell = neighbour;
             fresh->m_pParent = node;
             fresh->m_nG = g;
-            fresh->m_nH = uint16_t(m_pGrid->GetDistanceEstimate(neighbour, request.m_nGoalCell));
-            request.m_Open.Insert(fresh);
-            IndexCell(neighbour, fresh, kInOpen);
+            fresh->m_nH = h;
+            OpenPush(fresh, true);
         }
-        request.m_Closed.Insert(node);
         IndexCell(cell, node, kInClosed);
         if (hasDeadline && request.m_bFound == 0 && GameObjectServices::Microseconds() >= deadline)
         {
@@ -524,27 +647,31 @@ uint8_t CPathFinder::Search(CPathRequest& request)
             result = kTimedOut;
         }
     }
-    ClearCellIndex();
 
     if (request.m_bFound == 0)
     {
+        ReleaseSearchNodes();
         ClearFootprints();
         ResetRequest(request);
         return kNoPath;
     }
     if (!direct && last != nullptr)
     {
+        // The parents from the node taken last back to the start leave their lists for the path.
         for (CPathNode* node = last; node != nullptr;)
         {
             CPathNode* parent = node->m_pParent;
-            if (request.m_Open.RemoveByCell(node->m_nCell) == nullptr)
-                request.m_Closed.RemoveByCell(node->m_nCell);
+            CCellEntry& entry = m_aCells[node->m_nCell];
+            if (entry.m_nList == kInOpen)
+                OpenRemove(node->m_nCell);
+            entry.m_nList = kInNoList;
+            entry.m_pNode = nullptr;
             request.m_Path.PushFront(node);
             node = parent;
         }
         SmoothPath(request);
     }
-    ReturnSearchNodes(request);
+    ReleaseSearchNodes();
     return result;
 }
 

@@ -176,23 +176,47 @@ private:
     void SmoothPath(CPathRequest& request);
     bool CanSkipNode(const CPathNode* a, const CPathNode* c, const CPathRequest& request) const;
 
-    // The node of each cell during a search and the list holding it: the search looks every neighbour up
-    // by cell, and walking lists thousands of nodes long for that would dominate a search on a large grid.
+    // During a search the open list is a bucket per f value, each a stack of cells linked through the cell
+    // index (the node inserted last on top), with a bit per non-empty bucket: it gives the nodes in the order
+    // of the sorted list (by f, and among equal f the newest first) without walking it. Each cell knows its
+    // node and the list holding it: the search looks every neighbour up by cell and moves nodes between the
+    // lists. The closed list is only this index. The request's own lists hand their nodes over as the search
+    // starts and are empty after it.
     enum : uint8_t
     {
         kInNoList = 0,
         kInOpen = 1,
         kInClosed = 2,
     };
+    static constexpr uint32_t kOpenBuckets = 0x10000;
+    struct CCellEntry
+    {
+        CPathNode* m_pNode = nullptr;
+        // Neighbours in the open bucket (towards its top and its bottom).
+        uint32_t m_nAbove = 0xFFFFFFFFu;
+        uint32_t m_nBelow = 0xFFFFFFFFu;
+        uint16_t m_nBucket = 0;
+        uint8_t m_nList = kInNoList;
+        // Listed in m_aIndexedCells for this search.
+        uint8_t m_bIndexed = 0;
+    };
+    // On top of its bucket (the newest), or at the bottom (the oldest, for nodes handed over in list order).
+    void OpenPush(CPathNode* node, bool onTop);
+    CPathNode* OpenPopFront();
+    void OpenRemove(uint32_t cell);
     void IndexCell(uint32_t cell, CPathNode* node, uint8_t list);
-    void ClearCellIndex();
+    // Every node still in the open buckets or the closed index back to the pool; the index cleared.
+    void ReleaseSearchNodes();
 
     CPathNodePool m_Pool;
     CGrid* m_pGrid = nullptr;
     std::vector<CFootprint> m_aFootprints;
     int32_t m_nLastExpansions = 0;
-    std::vector<CPathNode*> m_aCellNode;
-    std::vector<uint8_t> m_aCellList;
+    std::vector<CCellEntry> m_aCells;
+    // The top cell of each open bucket, a bit per non-empty bucket, and no bucket below the lowest is used.
+    std::vector<uint32_t> m_aBucketTop;
+    std::vector<uint64_t> m_aBucketBits;
+    uint32_t m_nLowestBucket = kOpenBuckets;
     // Cells indexed by the running search, cleared as it ends.
     std::vector<uint32_t> m_aIndexedCells;
 };
