@@ -7,8 +7,8 @@
 // vertex program alone costs several times the plain one, so a second baseline (`plain_skinned_ms`,
 // `skinned_ratio`) draws the skin with the paths' skinned program instead, its lights uploaded once and one
 // palette upload per gob (what any renderer of posed characters sends), the rigid meshes as before. All
-// three end with glFinish and run alternately (A-B-B-A against each baseline). The small viewport keeps the
-// rasteriser's share low: the difference is the CPU side of the paths.
+// three end with glFinish and run in the order A-B-C-C-B-A each iteration. The small viewport keeps the
+// rasteriser's share low: what the paths take beyond the skinned baseline is their CPU side.
 #include "models/gob.h"
 #include "models/gobbuilder.h"
 #include "models/modellist.h"
