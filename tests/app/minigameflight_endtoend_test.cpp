@@ -71,7 +71,7 @@ TEST_F(MiniGameFlightEndToEnd, AFlightFromTheMarshIsFlownToItsEndAndPlayReturnsT
     Frames(*m_loop, 2);
 
     // The flight stone's trigger launches the flight.
-    Player()->SetPosition(Vector{-5.0f, 15.0f, Player()->GetPosition().z}, 1);
+    Player()->SetPosition(Vector{11.0f, 14.0f, Player()->GetPosition().z}, 1);
     ASSERT_TRUE(FramesUntil([&] { return Campaign()->GetMiniGame() != nullptr; }, 200)) << "the stone's script";
     CMiniGame* mission = Campaign()->GetMiniGame();
     const int32_t index = mission->GetMission();
@@ -121,8 +121,8 @@ TEST_F(MiniGameFlightEndToEnd, AFlightFromTheMarshIsFlownToItsEndAndPlayReturnsT
     ASSERT_TRUE(FramesUntil([&] { return Campaign()->GetActiveArea() != nullptr && Player() != nullptr; }, 400));
     EXPECT_STREQ(Campaign()->GetActiveArea()->GetTag().CStr(), "duskmarsh");
     const Vector at = Player()->GetPosition();
-    EXPECT_NEAR(at.x, -5.0f, 1.0f);
-    EXPECT_NEAR(at.y, 11.5f, 1.0f);
+    EXPECT_NEAR(at.x, 11.0f, 1.0f);
+    EXPECT_NEAR(at.y, 11.0f, 1.0f);
     EXPECT_EQ(g_pAppBase->m_pOptions->GetHighScore(index), score);
 }
 
