@@ -815,34 +815,44 @@ float CMGObjManager::LookUpModelScale(const CQorString& modelName) const
     return scale;
 }
 
-bool CMGObjManager::LoadWeaponParams()
+template <class Params, class ReadRow>
+bool CMGObjManager::LoadParamTable(const char* name, Params*& params, int32_t& count, ReadRow&& readRow)
 {
-    delete[] m_pWeaponParams;
-    m_pWeaponParams = nullptr;
-    m_nWeaponCount = 0;
-    C2DA table(CResRef("mgweapons"), 0);
+    delete[] params;
+    params = nullptr;
+    count = 0;
+    C2DA table(CResRef(name), 0);
     if (!table.Load2DArray())
         return false;
-    const int32_t count = table.GetRowCount();
-    if (count <= 0)
+    const int32_t rowCount = table.GetRowCount();
+    if (rowCount <= 0)
         return false;
-    auto rows = std::make_unique<CMGWeaponParams[]>(size_t(count));
+    auto rows = std::make_unique<Params[]>(size_t(rowCount));
     bool lastComplete = false;
-    for (int32_t r = 0; r < count; ++r)
+    for (int32_t r = 0; r < rowCount; ++r)
     {
-        CMGWeaponParams& row = rows[size_t(r)];
-        CQorString model;
-        if (table.GetCell(r, 2, model))
-            row.m_sModelName = model;
-        lastComplete = ReadWeaponChain(table, r, row);
+        Params& row = rows[size_t(r)];
+        lastComplete = readRow(table, r, row);
         row.m_fModelScale = LookUpModelScale(row.m_sModelName);
     }
     // A table whose last row stops short is taken as cut off, and refused whole.
     if (!lastComplete)
         return false;
-    m_pWeaponParams = rows.release();
-    m_nWeaponCount = count;
+    params = rows.release();
+    count = rowCount;
     return true;
+}
+
+bool CMGObjManager::LoadWeaponParams()
+{
+    return LoadParamTable("mgweapons", m_pWeaponParams, m_nWeaponCount,
+                          [](const C2DA& table, int32_t r, CMGWeaponParams& row)
+                          {
+                              CQorString model;
+                              if (table.GetCell(r, 2, model))
+                                  row.m_sModelName = model;
+                              return ReadWeaponChain(table, r, row);
+                          });
 }
 
 bool CMGObjManager::ReadWeaponChain(const C2DA& table, int32_t r, CMGWeaponParams& row)
@@ -874,28 +884,9 @@ bool CMGObjManager::ReadWeaponChain(const C2DA& table, int32_t r, CMGWeaponParam
 
 bool CMGObjManager::LoadEnemyParams()
 {
-    delete[] m_pEnemyParams;
-    m_pEnemyParams = nullptr;
-    m_nEnemyCount = 0;
-    C2DA table(CResRef("mgenemies"), 0);
-    if (!table.Load2DArray())
-        return false;
-    const int32_t count = table.GetRowCount();
-    if (count <= 0)
-        return false;
-    auto rows = std::make_unique<CMGEnemyParams[]>(size_t(count));
-    bool lastComplete = false;
-    for (int32_t r = 0; r < count; ++r)
-    {
-        CMGEnemyParams& row = rows[size_t(r)];
-        lastComplete = ReadEnemyChain(table, r, row);
-        row.m_fModelScale = LookUpModelScale(row.m_sModelName);
-    }
-    if (!lastComplete)
-        return false;
-    m_pEnemyParams = rows.release();
-    m_nEnemyCount = count;
-    return true;
+    return LoadParamTable("mgenemies", m_pEnemyParams, m_nEnemyCount,
+                          [](const C2DA& table, int32_t r, CMGEnemyParams& row)
+                          { return ReadEnemyChain(table, r, row); });
 }
 
 bool CMGObjManager::ReadEnemyChain(const C2DA& table, int32_t r, CMGEnemyParams& row)

@@ -215,6 +215,10 @@ public:
     float LookUpModelScale(const CQorString& modelName) const;
     static bool ReadWeaponChain(const C2DA& table, int32_t row, CMGWeaponParams& params);
     static bool ReadEnemyChain(const C2DA& table, int32_t row, CMGEnemyParams& params);
+    // Loads a parameter table into a new array, each row read by `readRow` (true when the row was whole) and
+    // given its model's scale; nothing is kept when the table is missing, empty or its last row stops short.
+    template <class Params, class ReadRow>
+    bool LoadParamTable(const char* name, Params*& params, int32_t& count, ReadRow&& readRow);
 
     CMGKamikaze m_aKamikazes[kKamikazeCount];
     int32_t m_nKamikazeCursor = 0;
