@@ -251,27 +251,25 @@ CMGObject* CMGObjManager::FireWeapon(int32_t weaponRow, const Vector& position, 
     if (row == nullptr)
         return nullptr;
     const auto plain = [&](CMGProjectile& shot) { return shot.CMGProjectile::Init(row, position, team, tag); };
+    // The kinds with a set-up of their own.
+    const auto own = [&](auto& shot) { return shot.Init(row, position, team, tag); };
     switch (row->m_nKind)
     {
     case kMGWeaponAirToAir:
     case kMGWeaponA2AWeapHook:
         return FireInto(m_aBullets, m_nBulletCursor, row, plain);
     case kMGWeaponGroundRocket:
-        return FireInto(m_aGroundRockets, m_nGroundRocketCursor, row,
-                        [&](CMGGroundRocket& shot) { return shot.Init(row, position, team, tag); });
+        return FireInto(m_aGroundRockets, m_nGroundRocketCursor, row, own);
     case kMGWeaponAirToGround:
-        return FireInto(m_aBombs, m_nBombCursor, row,
-                        [&](CMGBomb& shot) { return shot.Init(row, position, team, tag); });
+        return FireInto(m_aBombs, m_nBombCursor, row, own);
     case kMGWeaponGroundToAir:
         return FireInto(m_aGroundToAir, m_nGroundToAirCursor, row, plain);
     case kMGWeaponBarrel:
-        return FireInto(m_aBarrels, m_nBarrelCursor, row,
-                        [&](CMGBarrel& shot) { return shot.Init(row, position, team, tag); });
+        return FireInto(m_aBarrels, m_nBarrelCursor, row, own);
     case kMGWeaponMine:
         return FireInto(m_aMines, m_nMineCursor, row, plain);
     case kMGWeaponHoming:
-        return FireInto(m_aHomingMissiles, m_nHomingMissileCursor, row,
-                        [&](CMGHomingMissile& shot) { return shot.Init(row, position, team, tag); });
+        return FireInto(m_aHomingMissiles, m_nHomingMissileCursor, row, own);
     case kMGWeaponTracking:
         return FireInto(m_aTrackingDrones, m_nTrackingDroneCursor, row, plain);
     case kMGWeaponDot:
