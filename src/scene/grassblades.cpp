@@ -216,8 +216,17 @@ void GrassObject::Animate(Scene* scene)
     if (!(m_nFlags & kGrassBuffersBuilt) || !scene || !scene->IsEnabled() || m_nType < 0 ||
         m_nType >= g_aGrassTypes.count)
         return;
+    // A still frame (a loading frame, a saved game's picture) is drawn between the world's steps: the
+    // engine's frame time is the last step's, often of a scene that is gone, and bending the blades by it
+    // on every such frame would move the grass while no time passes.
+    if (scene->IsDrawingStillFrame())
+        return;
     const float frame = g_fEngineFrameTime < 0.1f ? g_fEngineFrameTime : 0.1f;
     const float dt = frame * scene->GetSecondaryTimeScale();
+    // No time passed (a paused scene): every blade would stay where it is, and the buffer already holds
+    // them there.
+    if (dt == 0.0f)
+        return;
     const float size = g_aGrassTypes[m_nType].size;
     const float k = size > 5.0f ? 5.0f / size : 1.0f;
     const WindField& wind = scene->GetWindField();

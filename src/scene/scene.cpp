@@ -555,9 +555,11 @@ void Scene::CullAndCollect(int pass)
 
 void Scene::Render()
 {
+    m_bDrawingStillFrame = true;
     RenderStage(0);
     RenderStage(1);
     RenderStage(2);
+    m_bDrawingStillFrame = false;
 }
 
 void Scene::PrewarmEmitters()

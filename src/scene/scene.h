@@ -216,6 +216,9 @@ public:
 
     void Render() override;
     void RenderStage(int stage) override;
+    // True while Render draws a whole frame in one call (a loading frame, a saved game's picture): such a
+    // frame shows the world as it stands, with no time step of its own.
+    bool IsDrawingStillFrame() const { return m_bDrawingStillFrame; }
     void FinishStage(int stage) override;
     void UpdateGobs(float dt) override;
     void Update(float dt, int updateCameras) override;
@@ -438,6 +441,7 @@ private:
 
     bool m_bEnabled = true;
     bool m_bRendered = false;
+    bool m_bDrawingStillFrame = false;
     bool m_bVisibilityFlag = true;
     bool m_bFogEnabled = false;
     int m_nFogMode = 0;

@@ -2,6 +2,7 @@
 #include "scene/renderlist.h"
 
 #include "render/d3drender_fixture.h"
+#include "scene/animinstance.h"
 #include "scene/camera.h"
 #include "scene/grass.h"
 #include "scene/lightmanager.h"
@@ -15,6 +16,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -290,6 +292,28 @@ TEST_F(RenderListGrassTest, FarGrassIsGivenBackBeyondHalfAgainItsReach)
         EXPECT_EQ(Built(), step.built) << step.distance;
         EXPECT_EQ(grass->GetPositionBuffer() != -1, step.built) << step.distance;
     }
+}
+
+// A frame drawn in one call (a loading frame, a saved game's picture) comes between two steps of the world:
+// the wind does not bend the blades for it, however often it is drawn. The main loop's staged frame does.
+TEST_F(RenderListGrassTest, AStillFrameLeavesTheBladesWhereTheWindLastPutThem)
+{
+    m_camera->SetPosition(grass->GetCentre() + Vector{0.0f, 0.0f, 2.0f});
+    RenderList& list = m_scene->GetRenderList();
+    list.UpdateRooms(a);
+    list.CullRooms(nullptr, 0);
+    ASSERT_TRUE(Built());
+    m_scene->GetWindField().SetVector({3.0f, 0.0f, 0.0f});
+    const float frameTime = g_fEngineFrameTime;
+    g_fEngineFrameTime = 0.05f;
+    const std::vector<float> standing = grass->GetPositionCopy();
+    for (int frame = 0; frame < 3; ++frame)
+        m_scene->Render();
+    EXPECT_EQ(grass->GetPositionCopy(), standing);
+    for (int stage = 0; stage < 3; ++stage)
+        m_scene->RenderStage(stage);
+    EXPECT_NE(grass->GetPositionCopy(), standing) << "the staged frame bends them";
+    g_fEngineFrameTime = frameTime;
 }
 
 TEST_F(RenderListGrassTest, TheGrassOfARoomNoLongerShownIsGivenBack)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace recording_detail
 {
@@ -57,9 +58,33 @@ void Resource::MaybeDestroy()
         delete this;
 }
 
+namespace
+{
+// Never freed: objects may still be released while the program exits.
+std::unordered_map<const IUnknown*, Resource*>& RecordingObjects()
+{
+    static auto* objects = new std::unordered_map<const IUnknown*, Resource*>();
+    return *objects;
+}
+} // namespace
+
+void Resource::Enrol(IUnknown* object, Resource* resource)
+{
+    RecordingObjects()[object] = resource;
+}
+
+void Resource::Withdraw(IUnknown* object)
+{
+    RecordingObjects().erase(object);
+}
+
 Resource* Resource::From(IUnknown* object)
 {
-    return dynamic_cast<Resource*>(object);
+    if (!object)
+        return nullptr;
+    const auto& objects = RecordingObjects();
+    const auto found = objects.find(object);
+    return found != objects.end() ? found->second : nullptr;
 }
 
 template <typename Interface> HRESULT ResourceBase<Interface>::GetDevice(IDirect3DDevice9** out)

@@ -34,6 +34,10 @@ public:
 
     // The recording object behind an interface of this backend, null for any other object.
     static Resource* From(IUnknown* object);
+    // Every live recording object is listed under its interface: From looks it up there rather than
+    // cross-casting, which the device did for every bind and check. The recording backend runs on one thread.
+    static void Enrol(IUnknown* object, Resource* resource);
+    static void Withdraw(IUnknown* object);
 
     RecordingDevice* device;
     D3DPOOL pool;
@@ -53,7 +57,9 @@ public:
     Counted(RecordingDevice* device, D3DPOOL pool, DWORD usage, bool stateObject)
         : Resource(device, pool, usage, stateObject)
     {
+        Enrol(static_cast<IUnknown*>(static_cast<Interface*>(this)), this);
     }
+    ~Counted() override { Withdraw(static_cast<IUnknown*>(static_cast<Interface*>(this))); }
     ULONG AddRef() override { return ExternalAddRef(); }
     ULONG Release() override { return ExternalRelease(); }
 };
