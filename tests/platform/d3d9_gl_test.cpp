@@ -1068,6 +1068,88 @@ TEST_F(GLDeviceTest, LitProgramsTakeWorldSpaceLightsThroughTheCameraRegisters)
     pixelShader->Release();
 }
 
+TEST_F(GLDeviceTest, LitProgramsLightEveryLightUpToTheLastOneThatShines)
+{
+    // The quad of the test above, lit by the three light slots from register 87 down. A slot as the light
+    // manager leaves an unused one adds nothing, wherever it stands among the others; the device may build
+    // shorter programs for them, so every case changes only the light registers between draws of one program.
+    struct NormalVertex
+    {
+        float x, y, z;
+        float nx, ny, nz;
+    };
+    const NormalVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1},
+                                  {1, -1, 0.5f, 0, 0, -1}};
+    IDirect3DVertexShader9* program = nullptr;
+    IDirect3DPixelShader9* pixelShader = nullptr;
+    ASSERT_EQ(m_device->CreateVertexShaderByName("FFLitVP", nullptr, 0, &program), D3D_OK);
+    ASSERT_EQ(m_device->CreatePixelShaderByName("Passv0", nullptr, 0, &pixelShader), D3D_OK);
+    m_device->SetVertexShader(program);
+    m_device->SetPixelShader(pixelShader);
+    m_device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(0, identity, 4), D3D_OK);
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(8, identity, 4), D3D_OK);
+    const float colour[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(94, colour, 1), D3D_OK);
+    const float camera[20] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(88, camera, 5), D3D_OK);
+
+    enum Slot
+    {
+        Unused,   // as the light manager fills the slots it has no light for
+        White,    // diffuse white, far in front, without fall-off
+        Half,     // the same at half strength
+        Ambient,  // ambient-only half grey
+    };
+    // Registers 73..87: slot 2 (73..77), slot 1 (78..82), slot 0 (83..87); in each from the bottom the
+    // attenuation, unused, diffuse, ambient and position.
+    auto write = [&](const std::array<Slot, 3>& slots)
+    {
+        float registers[15][4] = {};
+        for (int i = 0; i < 3; ++i)
+        {
+            float(*r)[4] = &registers[10 - 5 * i];
+            const float level = slots[size_t(i)] == White ? 1.0f : 0.5f;
+            const bool shines = slots[size_t(i)] == White || slots[size_t(i)] == Half;
+            const float unusedAttenuation[4] = {1, 1, 1, 1}, attenuation[4] = {1, 0, 0, 1};
+            std::memcpy(r[0], slots[size_t(i)] == Unused ? unusedAttenuation : attenuation, sizeof(r[0]));
+            for (int k : {1, 2, 3})
+                r[k][3] = 1.0f;
+            for (int c = 0; c < 3; ++c)
+            {
+                r[2][c] = shines ? level : 0.0f;
+                r[3][c] = slots[size_t(i)] == Ambient ? level : 0.0f;
+            }
+            r[4][2] = slots[size_t(i)] == Unused ? 0.0f : -1000.0f;
+        }
+        return m_device->SetVertexShaderConstantF(73, registers[0], 15);
+    };
+    struct Case
+    {
+        std::array<Slot, 3> slots;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {{Unused, Unused, Unused}, 0x000000}, {{Unused, White, Unused}, 0xFF8040},
+        {{White, Unused, Unused}, 0xFF8040},  {{Unused, Unused, Half}, 0x804020},
+        {{Unused, Unused, Unused}, 0x000000}, {{Unused, Ambient, Unused}, 0x804020},
+        {{Half, Unused, Ambient}, 0xFF8040},  {{Unused, Unused, Unused}, 0x000000},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(write(c.slots), D3D_OK);
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(NormalVertex)), D3D_OK);
+        EXPECT_TRUE(ColorNear(Pixel(ReadBack(), 32, 32), c.expected))
+            << c.slots[0] << " " << c.slots[1] << " " << c.slots[2];
+    }
+    m_device->SetVertexShader(nullptr);
+    m_device->SetPixelShader(nullptr);
+    program->Release();
+    pixelShader->Release();
+}
+
 // A vertex with its position, normal, one texture coordinate and the tangent frame (tangent, binormal and
 // normal as the three tangent elements), as the bumped programs read it.
 struct FrameVertex

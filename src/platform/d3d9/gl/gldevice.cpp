@@ -1521,6 +1521,8 @@ HRESULT GLDevice::SetVertexShaderConstantF(UINT startRegister, const float* cons
     memcpy(m_vsConstF[startRegister], constantData, bytes);
     m_vsUpload.MarkWritten(startRegister, vector4fCount);
     Touch(kUVSConst);
+    if (startRegister < kEndLightRegister && startRegister + vector4fCount > kFirstLightRegister)
+        m_dirty |= kDirtyLights;
     return D3D_OK;
 }
 

@@ -228,6 +228,14 @@ private:
     struct Program;
     Program* LookupProgram(uint32_t vertexId, uint32_t pixelId, uint32_t tail);
     unsigned CompileStage(bool vertex, uint32_t id, uint32_t tail);
+    // Lit named bodies get a stage per count of lights that can shine: whether a body bounds its light loop
+    // (by source id, remembered), the count the light registers give now, and the stage id for the body.
+    bool ReadsLightCount(uint32_t sourceId);
+    int LiveLightCount() const;
+    // The registers of those lights (87 down to 73) and of the camera that places them (88 to 92).
+    static constexpr UINT kFirstLightRegister = 73;
+    static constexpr UINT kEndLightRegister = 93;
+    uint32_t NamedVertexId(uint32_t sourceId);
     // Copies caller memory into the streaming vertex or index buffer; answers the buffer and offset.
     void UploadStreamData(const void* data, UINT size, GLuint* buffer, UINT* offset, bool indices);
     void UnbindStreamZeroAfterUP();
@@ -316,6 +324,7 @@ private:
         kDirtyProgram = 1u << 6,
         kDirtyVertexInput = 1u << 7,
         kDirtyIndices = 1u << 8,
+        kDirtyLights = 1u << 9, // the light or camera registers the named bodies read changed
         kDirtyAll = 0xFFFFFFFFu,
     };
     uint32_t m_dirty = kDirtyAll;
@@ -376,6 +385,7 @@ private:
     FFVertexKey m_vertexKey;
     FFPixelKey m_pixelKey;
     uint32_t m_vertexId = 0, m_pixelId = 0;
+    std::vector<int8_t> m_sourceReadsLights; // by vertex source id: 1 yes, 0 no, -1 not looked at yet
     Program* m_program = nullptr;
     bool m_programFailed = false;
 

@@ -22,6 +22,13 @@ namespace
 {
 
 constexpr uint32_t kFixedFunctionId = 0x80000000u;
+// A named vertex stage that bounds its light loop carries its light count + 1 in these bits of its id.
+constexpr uint32_t kLightCountShift = 24;
+constexpr uint32_t kLightCountMask = 0x7u << kLightCountShift;
+bool LightRegisterFinite(const float* v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
 
 // The program-source id of a fixed-function key: its index among the keys seen so far (interned on first
 // sight), marked as fixed function.
@@ -565,11 +572,14 @@ PixelTailKey GLDevice::CurrentTailKey() const
 bool GLDevice::ApplyProgram()
 {
     const uint32_t programBits = kDirtyVertexKey | kDirtyPixelKey | kDirtyTail | kDirtyProgram;
+    if ((m_dirty & kDirtyLights) && m_vertexShader && m_vertexId != NamedVertexId(m_vertexShader->SourceId()))
+        m_dirty |= kDirtyVertexKey;
+    m_dirty &= ~kDirtyLights;
     if (!(m_dirty & programBits) && m_program)
         return true;
     if (m_vertexShader)
     {
-        m_vertexId = m_vertexShader->SourceId();
+        m_vertexId = NamedVertexId(m_vertexShader->SourceId());
     }
     else if ((m_dirty & (kDirtyVertexKey | kDirtyProgram)) || !(m_vertexId & kFixedFunctionId))
     {
@@ -597,6 +607,50 @@ bool GLDevice::ApplyProgram()
     return true;
 }
 
+bool GLDevice::ReadsLightCount(uint32_t sourceId)
+{
+    if (sourceId >= m_sourceReadsLights.size())
+        m_sourceReadsLights.resize(sourceId + 1, -1);
+    int8_t& reads = m_sourceReadsLights[sourceId];
+    if (reads < 0)
+        reads = ShaderSourceBody(ShaderStage::Vertex, sourceId).find("VESK_LIVE_LIGHTS") != std::string::npos;
+    return reads != 0;
+}
+
+int GLDevice::LiveLightCount() const
+{
+    // A light adds (ambient + diffuse x lambert) x attenuation, exactly zero when both colours are zero, the
+    // attenuation terms are finite and not negative (its divisor is then never NaN) and the positions are
+    // finite; the loop may stop before such lights and the sum is the same to the bit.
+    for (UINT r : {88u, 90u, 91u, 92u})
+    {
+        if (!LightRegisterFinite(m_vsConstF[r]))
+            return kNamedBodyLights;
+    }
+    int live = 0;
+    for (int i = 0; i < kNamedBodyLights; ++i)
+    {
+        const int r = 87 - 5 * i;
+        const float* ambient = m_vsConstF[r - 1];
+        const float* diffuse = m_vsConstF[r - 2];
+        const float* attenuation = m_vsConstF[r - 4];
+        const bool dark = ambient[0] == 0.0f && ambient[1] == 0.0f && ambient[2] == 0.0f && diffuse[0] == 0.0f &&
+                          diffuse[1] == 0.0f && diffuse[2] == 0.0f && LightRegisterFinite(m_vsConstF[r]) &&
+                          LightRegisterFinite(attenuation) && attenuation[0] >= 0.0f && attenuation[1] >= 0.0f &&
+                          attenuation[2] >= 0.0f;
+        if (!dark)
+            live = i + 1;
+    }
+    return live;
+}
+
+uint32_t GLDevice::NamedVertexId(uint32_t sourceId)
+{
+    if (!ReadsLightCount(sourceId))
+        return sourceId;
+    return sourceId | (uint32_t(LiveLightCount() + 1) << kLightCountShift);
+}
+
 unsigned GLDevice::CompileStage(bool vertex, uint32_t id, uint32_t tail)
 {
     PixelTailKey tailKey;
@@ -614,7 +668,10 @@ unsigned GLDevice::CompileStage(bool vertex, uint32_t id, uint32_t tail)
     if (vertex)
         source = (id & kFixedFunctionId)
                      ? GenerateFFVertexShader(*m_vertexKeys[id & ~kFixedFunctionId])
-                     : WrapNamedVertexShader(ShaderSourceBody(ShaderStage::Vertex, id), tailKey.flatShade);
+                     : WrapNamedVertexShader(ShaderSourceBody(ShaderStage::Vertex, id & ~kLightCountMask),
+                                             tailKey.flatShade,
+                                             (id & kLightCountMask) ? int((id >> kLightCountShift) & 0x7u) - 1
+                                                                    : kNamedBodyLights);
     else
         source = (id & kFixedFunctionId) ? GenerateFFPixelShader(*m_pixelKeys[id & ~kFixedFunctionId], tailKey)
                                          : WrapNamedPixelShader(ShaderSourceBody(ShaderStage::Pixel, id), tailKey);

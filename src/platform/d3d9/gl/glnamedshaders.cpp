@@ -7,7 +7,9 @@
 //
 // The shaded programs light in view space (c8..c11 the transposed world-view matrix): up to three lights
 // from register 87 down, five registers each (position, ambient colour, diffuse colour, unused,
-// attenuation (a0, a1, a2) for 1 / (a0 + a1 d + a2 d^2)). Lit programs receive the lights in world space
+// attenuation (a0, a1, a2) for 1 / (a0 + a1 d + a2 d^2)); the loop stops after the last light that can
+// shine (VESK_LIVE_LIGHTS, which the device defines per program it builds: an unused light adds nothing but
+// still costs every vertex its share of the program). Lit programs receive the lights in world space
 // and turn them into view space with the camera's axes (registers 92, 91, 90) and position (88); the
 // bump-mapped ones receive them in view space already. They output vColor0 = (register 93's emissive and
 // ambient + the lights, register 93's alpha), vColor1 = a rim term, vTex0/vTex2 = texture set 0,
@@ -38,7 +40,7 @@
     "vec3 LightPos(int r, bool world)\n{\n    vec3 l = vc[r].xyz;\n    if (!world)\n        return l;\n"      \
     "    vec3 d = l - vc[88].xyz;\n    return d.x * vc[92].xyz + d.y * vc[91].xyz + d.z * vc[90].xyz;\n}\n"     \
     "vec3 Lights(vec3 pos, vec3 n, bool world)\n{\n    vec3 sum = vec3(0.0);\n"                                \
-    "    for (int i = 0; i < 3; ++i)\n    {\n        int r = 87 - 5 * i;\n"                                    \
+    "    for (int i = 0; i < VESK_LIVE_LIGHTS; ++i)\n    {\n        int r = 87 - 5 * i;\n"                     \
     "        vec3 d = LightPos(r, world) - pos;\n        float dist = length(d);\n"                              \
     "        vec3 a = vc[r - 4].xyz;\n        float att = 1.0 / max(a.x + a.y * dist + a.z * dist * dist, 1e-4);\n" \
     "        float lambert = dist > 0.0 ? max(dot(n, d / dist), 0.0) : 0.0;\n"                                   \

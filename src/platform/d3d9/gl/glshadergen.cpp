@@ -2,6 +2,8 @@
 
 #include "platform/d3d9/d3d9types.h"
 
+#include <algorithm>
+
 namespace vesk::gl
 {
 
@@ -485,11 +487,12 @@ std::string GenerateFFPixelShader(const FFPixelKey& key, const PixelTailKey& tai
     return s;
 }
 
-std::string WrapNamedVertexShader(const std::string& body, bool flatShade)
+std::string WrapNamedVertexShader(const std::string& body, bool flatShade, int liveLights)
 {
     std::string s;
     s.reserve(body.size() + 2000);
     AppendVertexInterface(s, flatShade);
+    s += "#define VESK_LIVE_LIGHTS " + Num(liveLights < 0 ? 0 : std::min(liveLights, kNamedBodyLights)) + "\n";
     s += "uniform vec4 vc[256];\n";
     s += body;
     s += "\nvoid main()\n{\n"

@@ -126,8 +126,11 @@ struct FFPixelKeyHash
 std::string GenerateFFVertexShader(const FFVertexKey& key);
 // Complete pixel stage of the fixed-function pipeline followed by the tail.
 std::string GenerateFFPixelShader(const FFPixelKey& key, const PixelTailKey& tail);
-// Complete vertex stage around a named body that defines `void VertexMain()`.
-std::string WrapNamedVertexShader(const std::string& body, bool flatShade);
+// The most lights a named body's light loop reads (registers 87 down, five each).
+constexpr int kNamedBodyLights = 3;
+// Complete vertex stage around a named body that defines `void VertexMain()`; VESK_LIVE_LIGHTS is defined to
+// `liveLights` (0..kNamedBodyLights) for the bodies that bound their light loop by it.
+std::string WrapNamedVertexShader(const std::string& body, bool flatShade, int liveLights = kNamedBodyLights);
 // Complete pixel stage around a named body that defines `vec4 PixelMain()`, followed by the tail.
 std::string WrapNamedPixelShader(const std::string& body, const PixelTailKey& tail);
 

@@ -7,7 +7,10 @@
 // program's caller set them: c0..c3 hold the transposed clip transform, so the position is
 // vec4(dot(p, vc[0]), dot(p, vc[1]), dot(p, vc[2]), dot(p, vc[3]))). It writes gl_Position in the device's
 // clip space, and any of vColor0, vColor1, vTex0..vTex7 (oD0, oD1, oT0..oT7), vFog (fog factor) and
-// vFogDepth; unwritten outputs keep white, black, (0, 0, 0, 1), 1 and the clip w.
+// vFogDepth; unwritten outputs keep white, black, (0, 0, 0, 1), 1 and the clip w. A body that names
+// VESK_LIVE_LIGHTS bounds its loop over the lights of registers 87 down (five each) by it: the device
+// defines it per draw as the count up to the last light that can add anything (a colour not zero) and keeps
+// one program per count.
 //
 // A pixel body declares the samplers it reads as `uniform sampler2D s0;` (samplerCube / sampler3D as needed;
 // s0..s3 are texture stages 0..3) and defines `vec4 PixelMain()` returning the colour. It reads vColor0,
