@@ -75,16 +75,18 @@ public:
     }
 
     int32_t GetActivePort() override { return g_pAppBase ? g_pAppBase->m_Input.GetActivePort() : 0; }
-    int32_t GetSecondPort() override
+    int32_t GetSecondPort() override { return g_pAppBase ? g_pAppBase->m_Input.GetSecondPlayerPort() : -1; }
+    void BeginTwoPlayers() override
     {
-        // The second player's controller: the first open port other than the active one.
-        const int32_t active = GetActivePort();
-        for (int port = 0; g_pAppBase && port < kInputPortCount; ++port)
-        {
-            if (port != active && g_pAppBase->m_Input.IsPortOpen(port))
-                return port;
-        }
-        return -1;
+        if (!g_pAppBase)
+            return;
+        g_pAppBase->m_Input.ResetSecondPlayerMinigameTable();
+        g_pAppBase->m_Input.OpenSecondPlayerPort();
+    }
+    void EndTwoPlayers() override
+    {
+        if (g_pAppBase)
+            g_pAppBase->m_Input.CloseSecondPlayerPort();
     }
     void ResetActivePort(int32_t port) override
     {

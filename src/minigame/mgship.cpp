@@ -19,6 +19,7 @@
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
 #include "platform/crt/crt.h"
+#include "scene/camera.h"
 #include "sound/qorsound.h"
 
 #include <algorithm>
@@ -195,6 +196,8 @@ bool CMGShip::LoadFromStruct(CResGFF* gff, CResStruct* shipStruct)
     m_nHitPoints = maxArmor;
     m_nDamage = msd::ClampToInt(int64_t(maxArmor) - baseArmor);
     m_nContactDamage = gff->ReadFieldInt(shipStruct, "InflictDamage", nullptr, 0);
+    // The engine loop started at each arrival; a ship without one flies silently.
+    m_sEngineSoundName = gff->ReadFieldString(shipStruct, "EngineSound", nullptr, CQorString());
     m_WeaponStyleTable.Load(gff->ReadFieldResRef(shipStruct, "WeaponStyle", nullptr, CResRef()));
 
     const CResRef model = gff->ReadFieldResRef(shipStruct, "Model", nullptr, CResRef());
@@ -295,9 +298,14 @@ void CMGShip::Update(float dt)
     case kStateFree:
         m_EngineCue.Release();
         m_SecondCue.Release();
-        // The entry point comes from the camera's side planes. Our camera keeps those of its last view (and
-        // the mission works them out from its pose before the first), so the ship draws no view of its own
-        // here: a draw inside the update would cut into the frame's staged drawing.
+        // The entry point comes from the camera's side planes: one view is drawn and finished first, so
+        // they are those of where the camera stands now and not of the frame before (the mission runs
+        // before the frame's own view opens, so this draw comes whole before it).
+        if (ICamera* camera = mission->GetCamera())
+        {
+            camera->Render();
+            camera->FinishStage();
+        }
         Spawn();
         break;
     case kStateSpawned:

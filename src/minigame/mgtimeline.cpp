@@ -503,13 +503,15 @@ bool MGReadViewSides(MGViewSides& sides, float margin)
     if (game == nullptr)
         return false;
     sides.height = game->GetFlightHeight();
-    ICamera* camera = game->GetCamera();
-    if (camera == nullptr || !camera->HasFrustum())
+    // The mission's view planes: also before the camera's first drawn frame, so that events at the very
+    // start of a mission are placed in view rather than at the origin.
+    Plane view[4];
+    if (!game->GetViewPlanes(view))
         return false;
     Plane* planes[4] = {&sides.left, &sides.right, &sides.top, &sides.bottom};
     for (int i = 0; i < 4; i++)
     {
-        camera->GetFrustumPlane(planes[i], i + 2);
+        *planes[i] = view[i];
         planes[i]->d -= margin;
     }
     CMGPlayerShip* ship = game->GetShip(0);

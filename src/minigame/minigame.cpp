@@ -26,6 +26,8 @@
 
 namespace
 {
+// The name of the folder that holds the game in progress; a load path that contains it reads that folder.
+constexpr const char* kMGInProgressFolder = "INPROGRESS";
 // Panels the mission opens, closes or looks for that the panel-type list does not name.
 constexpr int32_t kMGPanelUnused62 = 62;
 constexpr int32_t kMGPanelSpecialsHud = 90;
@@ -52,8 +54,6 @@ constexpr float kMGMinTimeScale = 0.01f;
 constexpr float kMGPi = 3.1415927f;
 // The first view-side plane of a camera's frustum (left, right, top, bottom follow).
 constexpr int kMGFirstSidePlane = 2;
-// Aspect of the planes computed for a camera that has not been drawn with yet.
-constexpr float kMGDefaultAspect = 4.0f / 3.0f;
 
 CGuiPanelManager* MGGui()
 {
@@ -134,6 +134,12 @@ CMiniGame::~CMiniGame()
         m_pCameraTracker = nullptr;
     }
     s_bRunning = false;
+    // The voice-over bank is the sound manager's; the mission gives back its hold on it.
+    m_VOCue.Release();
+    if (g_pSound)
+        g_pSound->ReleaseSoundBank(&m_pVOBank);
+    if (m_bTwoPlayers)
+        MiniGameHost::Get().EndTwoPlayers();
     MiniGameHost::Get().ShowCursor(true);
     if (s_pCurrent == this)
         s_pCurrent = nullptr;
@@ -174,7 +180,10 @@ void CMiniGame::Go(int32_t mission, int32_t group, int32_t /*ignoredA*/, int32_t
     SetGobAnchorSync(false);
     m_bTwoPlayers = twoPlayers ? 1 : 0;
     if (m_bTwoPlayers)
+    {
+        host.BeginTwoPlayers();
         host.ResetActivePort(port);
+    }
     MGClosePanel(kMGPanelUnused62);
     if (m_pCamera)
         m_pCamera->SetController(new CBehaviorCamera(m_pCamera->GetGob()), true);
@@ -525,8 +534,13 @@ void CMiniGame::Finish()
         host.PostQuitRequest(m_Result, background, hint);
     else
     {
-        // The game that launched the mission is reloaded from the folder the launch saved it in.
-        const CQorString& path = m_sReturnFolder.IsEmpty() ? m_sReturnPath : m_sReturnFolder;
+        // The game that launched the mission is reloaded from the in-progress folder the launch saved it
+        // in: the load reads that folder as it stands for a path that names it, and an empty path would
+        // name a save slot that does not exist. The folder comes in a 63-character field, so a long
+        // install path can arrive cut short of its name; the folder's own name then stands in for it.
+        CQorString path = m_sReturnFolder;
+        if (std::strstr(path.CStr(), kMGInProgressFolder) == nullptr)
+            path = kMGInProgressFolder;
         host.PostReturnRequest(m_Result, path.CStr(), background, hint);
     }
 }
@@ -611,35 +625,26 @@ void CMiniGame::OnPlayerDestroyed()
     MGClosePanel(kPanelConfirmation);
 }
 
+void CMiniGame::RefreshViewPlanes() const
+{
+    if (Camera* camera = m_pCamera ? m_pCamera->AsCamera() : nullptr)
+    {
+        // Starting a view sets the planes of the camera's pose as drawing would, without drawing.
+        if (camera->BeginView())
+            camera->EndView();
+    }
+}
+
 bool CMiniGame::GetViewPlanes(Plane planes[4]) const
 {
     if (!m_pCamera)
         return false;
-    if (m_pCamera->HasFrustum())
-    {
-        for (int i = 0; i < 4; ++i)
-            m_pCamera->GetFrustumPlane(&planes[i], kMGFirstSidePlane + i);
-        return true;
-    }
-    // Not drawn with yet: the side planes of its perspective at a 4:3 view.
-    const float fov = m_pCamera->GetFieldOfView();
-    if (fov <= 0.0f)
+    if (!m_pCamera->HasFrustum())
+        RefreshViewPlanes();
+    if (!m_pCamera->HasFrustum())
         return false;
-    const float t = std::tan(fov * kMGPi / 360.0f);
-    const float a = kMGDefaultAspect;
-    // Outward normals in camera space (looking along -z, y up), left, right, top, bottom.
-    const Vector local[4] = {{-1.0f, 0.0f, t * a}, {1.0f, 0.0f, t * a}, {0.0f, 1.0f, t}, {0.0f, -1.0f, t}};
-    const Vector position = m_pCamera->GetPosition();
-    const Quaternion& orientation = m_pCamera->GetOrientation();
     for (int i = 0; i < 4; ++i)
-    {
-        Vector normal = local[i];
-        Vector::Normalize(normal);
-        Vector world;
-        Quaternion::Rotate(world, orientation, normal);
-        planes[i].normal = world;
-        planes[i].d = -Vector::Dot(world, position);
-    }
+        m_pCamera->GetFrustumPlane(&planes[i], kMGFirstSidePlane + i);
     return true;
 }
 

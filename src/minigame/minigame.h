@@ -99,9 +99,11 @@ public:
     void StartOverrideMusic();
     void StopOverrideMusic();
     void OnPlayerDestroyed();
-    // The four side planes of the camera's view (left, right, top, bottom; normals outward): the camera's
-    // own once it has drawn, else those of its perspective at a 4:3 view. False without a camera.
+    // The four side planes of the camera's view (left, right, top, bottom; normals outward): those of the
+    // camera's last view, worked out from its pose when it has none yet. False without a camera.
     bool GetViewPlanes(Plane planes[4]) const;
+    // Gives the camera the planes of its current pose (a view started and ended, nothing drawn).
+    void RefreshViewPlanes() const;
     bool IsInView(const Vector& point, float margin) const;
     bool IsInsideView(const Vector& point, float margin) const;
     void ClampToView(Vector& point, float margin) const;
@@ -201,7 +203,6 @@ public:
     int32_t m_nEnemiesToEnd = -1;
     int32_t m_nFriendliesToEnd = -1;
     CMGTimeLine m_TimeLine;
-    CQorString m_sReturnPath;
     uint8_t m_bFromList = 0;
     uint8_t m_bEndFadeStarted = 0;
     CQorString m_sAmbientSoundName;

@@ -187,6 +187,9 @@ int32_t CMiniGame::Load(int32_t mission, int32_t group)
     const float farClip = gff->ReadFieldFloat(&level, "FarClip", nullptr, 100.0f);
     const float nearClip = gff->ReadFieldFloat(&level, "NearClip", nullptr, 0.1f);
     SetClipPlanes(nearClip, farClip);
+    // The camera still holds the planes of the last view it drew (the area the mission was launched from):
+    // the first frame's spawns are placed in the mission's view.
+    RefreshViewPlanes();
 
     const Vector start = gff->ReadFieldVector(&level, "PlayerStartPos", nullptr, Vector());
     m_fFlightHeight = start.z;

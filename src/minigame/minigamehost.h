@@ -41,7 +41,12 @@ public:
 
     // ---- Input
     virtual int32_t GetActivePort() { return 0; }
+    // The second player's controller port, -1 none.
     virtual int32_t GetSecondPort() { return 1; }
+    // A two-player mission starts: a fresh second-player input record, and a second pad for it when one is
+    // attached. Ended when the mission goes.
+    virtual void BeginTwoPlayers() {}
+    virtual void EndTwoPlayers() {}
     virtual void ResetActivePort(int32_t /*port*/) {}
     virtual int Rumble(int /*motor*/, float /*strength*/, uint32_t /*durationMs*/, int /*port*/) { return 0; }
 

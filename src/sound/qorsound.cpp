@@ -108,6 +108,10 @@ CQorSound::~CQorSound()
             delete pair;
             pair = nullptr;
         }
+        // A bank let go while its voice-over plays queues that voice's fade-out; none will run now.
+        for (CVoiceFade* record : m_aFades)
+            delete record;
+        m_aFades.clear();
         SOUNDAPI_SetUnloadHook(nullptr);
         SOUNDAPI_Shutdown();
         SOUNDAPI_SetNoSound(0);

@@ -9,6 +9,8 @@
 #include "minigame/minigamehost.h"
 #include "models/gob.h"
 #include "platform/crt/crt.h"
+#include "scene/camera.h"
+#include "scene/scene.h"
 
 #include "app/gamepanels.h"
 #include "gui/guipanelmanager.h"
@@ -590,6 +592,33 @@ TEST_F(MGShipFireTest, AShipSpawnsBelowTheViewFliesInAndIsInvulnerableForTwoSeco
     EXPECT_EQ(ship.GetState(), CMGObject::kStateActive);
     // Health back to the base armor (all 100 here).
     EXPECT_EQ(ship.GetDamage(), 0);
+}
+
+// A ship respawning after the camera moved on takes its entry point from a view of the camera drawn where
+// it stands now, not from the planes of the view drawn before.
+TEST_F(MGShipFireTest, ARespawnDrawsAViewBeforeItTakesItsEntryPoint)
+{
+    std::unique_ptr<Scene> scene(CreateScene("mgt_respawn"));
+    struct SceneOfCamera
+    {
+        Camera& camera;
+        ~SceneOfCamera() { camera.SetScene(nullptr, 3); }
+    } const joined{*m_pCamera};
+    m_pCamera->SetScene(scene.get(), 3);
+    m_pCamera->SetPosition(40.0f, 25.0f, 60.0f);
+    CMGPlayerShip& ship = Ship();
+    ship.m_fRadius = ship.m_fBaseRadius = 1.0f;
+    ship.SetState(CMGObject::kStateFree);
+    ship.m_nLives = 2;
+    const uint32_t frames = scene->GetFrameCounter();
+    ship.Update(0.1f);
+    ASSERT_EQ(ship.GetState(), CMGObject::kStateSpawned);
+    EXPECT_EQ(scene->GetFrameCounter(), frames + 1) << "one view drawn";
+    EXPECT_NEAR(ship.GetPosition().x, 40.0f, 1e-3f) << "at the bottom centre of the camera's view now";
+    Vector entry;
+    Mission().GetTimeLine().GetAnchorPoint(&entry, CMGTimeLine::kAnchorBC, 1.0f);
+    EXPECT_FLOAT_EQ(ship.GetPosition().y, entry.y);
+    EXPECT_LT(entry.y, 25.0f);
 }
 
 TEST_F(MGShipFireTest, PrimaryFireWaitsForItsIntervalAndASpreadFiresThree)

@@ -16,6 +16,7 @@
 #include "writers/mgtablewriter.h"
 #include "writers/twodawriter.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -316,6 +317,70 @@ TEST_F(MiniGameMissionTest, ThePointsOfTheView)
     EXPECT_FALSE(mission.IsInsideView(clamped, 2.1f));
 }
 
+// A camera that has not drawn yet still places the timeline's anchors in its view: on its sides, in the
+// right order, around where it looks; and they are the ones its first drawn view gives.
+TEST_F(MiniGameMissionTest, AnUndrawnCameraPlacesTheAnchorsInItsView)
+{
+    CMiniGame& mission = Bare();
+    m_camera->SetPosition(Vector{30.0f, 40.0f, 50.0f});
+    Quaternion pitched;
+    Quaternion::FromEulerDegrees(pitched, 0.0f, 20.0f, 0.0f);
+    m_camera->SetOrientation(pitched);
+    ASSERT_FALSE(m_camera->HasFrustum());
+    const int32_t codes[] = {CMGTimeLine::kAnchorTC, CMGTimeLine::kAnchorBC, CMGTimeLine::kAnchorLC,
+                             CMGTimeLine::kAnchorRC, CMGTimeLine::kAnchorIC};
+    Vector before[5];
+    for (int i = 0; i < 5; ++i)
+        mission.GetTimeLine().GetAnchorPoint(&before[i], codes[i], 0.0f);
+    const Vector& top = before[0];
+    const Vector& bottom = before[1];
+    const Vector& left = before[2];
+    const Vector& right = before[3];
+    const Vector& centre = before[4];
+    EXPECT_GT(top.y, bottom.y + 10.0f);
+    EXPECT_LT(left.x, right.x - 10.0f);
+    EXPECT_NEAR(centre.x, 30.0f, 0.01f);
+    EXPECT_GT(centre.y, bottom.y);
+    EXPECT_LT(centre.y, top.y);
+    for (const Vector& point : before)
+    {
+        EXPECT_TRUE(mission.IsInView(point, 0.01f)) << point.x << " " << point.y;
+    }
+    EXPECT_TRUE(mission.IsInsideView(centre, 1.0f));
+
+    // The camera's own view at the same pose gives the same points.
+    ASSERT_TRUE(m_camera->BeginView());
+    m_camera->EndView();
+    for (int i = 0; i < 5; ++i)
+    {
+        Vector after;
+        mission.GetTimeLine().GetAnchorPoint(&after, codes[i], 0.0f);
+        EXPECT_NEAR(after.x, before[i].x, 1e-3f) << "anchor " << codes[i];
+        EXPECT_NEAR(after.y, before[i].y, 1e-3f) << "anchor " << codes[i];
+    }
+}
+
+// The camera comes to a mission with the planes of the last view it drew (the area it left): loading the
+// mission gives it those of the mission's camera, so the first frame's spawns are in the mission's view.
+TEST_F(MiniGameMissionTest, ALoadReplacesThePlanesOfTheAreasLastView)
+{
+    mgtest::DataSpec data;
+    data.levels[0].cameraPosition = Vector{0.0f, -20.0f, 60.0f};
+    data.levels[0].cameraAngle = 20.0f;
+    data.levels[0].playerStart = Vector{0.0f, 0.0f, 10.0f};
+    CMiniGame& mission = Prepare(data);
+    m_camera->SetPosition(Vector{500.0f, 500.0f, 40.0f});
+    ASSERT_TRUE(m_camera->BeginView());
+    m_camera->EndView();
+    ASSERT_EQ(mission.Load(0, 0), 1);
+    Vector centre;
+    mission.GetTimeLine().GetAnchorPoint(&centre, CMGTimeLine::kAnchorIC, 0.0f);
+    EXPECT_NEAR(centre.x, 0.0f, 0.01f);
+    EXPECT_LT(std::fabs(centre.y), 60.0f);
+    EXPECT_FLOAT_EQ(centre.z, 10.0f);
+    EXPECT_TRUE(mission.IsInsideView(centre, 1.0f));
+}
+
 // Two players fly two ships, the second 15 along x from the first; the timeline is the level's name with
 // the difficulty digit, a difficulty above 2 reading the text of 2.
 TEST_F(MiniGameMissionTest, TwoShipsAndTheTimelineOfTheDifficulty)
@@ -344,6 +409,9 @@ TEST_F(MiniGameMissionTest, TheFireControlsOfTheShip)
     ASSERT_NE(ship.GetModel(), nullptr);
     m_camera->SetPosition(Vector{0.0f, 0.0f, 50.0f});
     m_camera->SetOrientation(Quaternion::Identity);
+    // The view is that of the camera's last frame: one is started where the camera now stands.
+    ASSERT_TRUE(m_camera->BeginView());
+    m_camera->EndView();
     ship.m_nState = CMGObject::kStateActive;
     ship.GetModel()->SetPosition(0.0f, 0.0f, 10.0f);
 
@@ -432,6 +500,29 @@ TEST_F(MiniGameMissionTest, TheFinishRecordsTheScoreAndPostsTheWayBack)
         {
             EXPECT_STREQ(m_app->m_pPendingRequest->GetLoadPath().CStr(), "INPROGRESS");
         }
+    }
+}
+
+// The return to the launching game reloads the in-progress folder: from the folder the launch carried, and
+// from the folder's own name when the carried one was cut short of it (a long install path) or is missing;
+// never from an empty path, which would name a save slot.
+TEST_F(MiniGameMissionTest, TheReturnAlwaysNamesTheInProgressFolder)
+{
+    const std::string carried = "/games/vesk/Scratch/INPROGRESS/";
+    const std::string cut = "/home/someone/a/rather/long/install/path/of/the/game/Scratch/INP";
+    for (const std::string& folder : {carried, cut, std::string()})
+    {
+        SCOPED_TRACE(folder);
+        m_app->SetPendingRequest(nullptr);
+        CMiniGame& mission = Prepare(mgtest::DataSpec{});
+        ASSERT_EQ(mission.Load(0, 0), 1);
+        mission.SetReturnFolder(folder.c_str());
+        mission.GetShip(0)->m_nLives = 1;
+        mission.Finish();
+        ASSERT_NE(m_app->m_pPendingRequest, nullptr);
+        ASSERT_EQ(m_app->m_pPendingRequest->m_nKind, CAppRequest::kLoad);
+        const std::string path = m_app->m_pPendingRequest->GetLoadPath().CStr();
+        EXPECT_EQ(path, folder == carried ? carried : std::string("INPROGRESS"));
     }
 }
 

@@ -269,11 +269,14 @@ std::string MakePicture(const json& spec, const std::string& source)
 
 // The texts of a talk-table source, {"base": "file", "language": n, "strings": [{"strref", "text"}]}:
 // those of its base (another talk-table source of content/, read first; its own base too) with its own
-// entries over them. The language is the source's own, else its base's, else 0.
+// entries over them. The language is the source's own, else its base's, else 0. An entry may carry a
+// "voice": the entry number that names its voice line.
 struct TalkTexts
 {
     uint32_t language = 0;
     std::map<int64_t, std::string> texts;
+    // The entry number of a string that has a voice line (the voice-over cue is named after it).
+    std::map<int64_t, uint32_t> voices;
 };
 
 TalkTexts ReadTalkTexts(const std::string& contentDir, const std::string& relative,
@@ -294,9 +297,13 @@ TalkTexts ReadTalkTexts(const std::string& contentDir, const std::string& relati
     std::set<int64_t> own;
     for (const json& entry : ArrayMember(spec, "strings", source))
     {
-        CheckKeys(entry, {"strref", "text"}, source);
+        CheckKeys(entry, {"strref", "text", "voice"}, source);
         const int64_t strref = IntOf(Member(entry, "strref", source), "\"strref\"", source, 0, kMaxStrRef);
         const std::string text = StringOf(Member(entry, "text", source), "\"text\"", source);
+        if (entry.contains("voice"))
+            result.voices[strref] = uint32_t(IntOf(entry["voice"], "\"voice\"", source, 0, INT32_MAX));
+        else
+            result.voices.erase(strref);
         if (text.size() > 0xFFFF)
             Fail(source, "the text of " + std::to_string(strref) + " is longer than 65535 bytes");
         if (!own.insert(strref).second)
@@ -315,6 +322,8 @@ veskwriters::Bytes MakeTalkTable(const TalkTexts& talk)
                                                                   : size_t(talk.texts.rbegin()->first + 1));
     for (const auto& [strref, text] : talk.texts)
         entries[size_t(strref)].text = text;
+    for (const auto& [strref, voice] : talk.voices)
+        entries[size_t(strref)].value = voice;
     return veskwriters::BuildTlk(entries, options);
 }
 

@@ -32,6 +32,22 @@ BOOL PickFirstController(LPCDIDEVICEINSTANCEA instance, LPVOID context)
     return DIENUM_STOP;
 }
 
+// The first attached controller that is not the one `exclude` names (any when it is null).
+struct SecondControllerSearch
+{
+    const GUID* exclude = nullptr;
+    DIDEVICEINSTANCEA found = {};
+};
+
+BOOL PickOtherController(LPCDIDEVICEINSTANCEA instance, LPVOID context)
+{
+    auto* search = static_cast<SecondControllerSearch*>(context);
+    if (search->exclude && instance->guidInstance == *search->exclude)
+        return DIENUM_CONTINUE;
+    search->found = *instance;
+    return DIENUM_STOP;
+}
+
 BOOL CountController(LPCDIDEVICEINSTANCEA, LPVOID context)
 {
     ++*static_cast<int*>(context);
@@ -115,6 +131,24 @@ const CInputPort* CInputDevices::GetPort(int port) const
     return port >= 0 && port < kPadPortCount ? &m_aPorts[port] : nullptr;
 }
 
+IDirectInputDevice8A* CInputDevices::CreateControllerDevice(const DIDEVICEINSTANCEA& instance)
+{
+    IDirectInputDevice8A* device = nullptr;
+    if (DI_FAILED(m_pDirectInput->CreateDevice(instance.guidInstance, &device, nullptr)))
+        return nullptr;
+    if (DI_FAILED(device->SetDataFormat(&c_dfDIJoystick)))
+    {
+        device->Release();
+        return nullptr;
+    }
+    DIPROPRANGE range{};
+    range.diph = {sizeof(DIPROPRANGE), sizeof(DIPROPHEADER), 0, DIPH_DEVICE};
+    range.lMin = -32767;
+    range.lMax = 32767;
+    device->SetProperty(DIPROP_RANGE, &range.diph);
+    return device;
+}
+
 bool CInputDevices::CreateController(bool forceFeedback)
 {
     DIDEVICEINSTANCEA instance{};
@@ -122,19 +156,9 @@ bool CInputDevices::CreateController(bool forceFeedback)
     if (DI_FAILED(m_pDirectInput->EnumDevices(DI8DEVCLASS_GAMECTRL, PickFirstController, &instance, flags)) ||
         instance.dwSize == 0)
         return false;
-    IDirectInputDevice8A* device = nullptr;
-    if (DI_FAILED(m_pDirectInput->CreateDevice(instance.guidInstance, &device, nullptr)))
+    IDirectInputDevice8A* device = CreateControllerDevice(instance);
+    if (!device)
         return false;
-    if (DI_FAILED(device->SetDataFormat(&c_dfDIJoystick)))
-    {
-        device->Release();
-        return false;
-    }
-    DIPROPRANGE range{};
-    range.diph = {sizeof(DIPROPRANGE), sizeof(DIPROPHEADER), 0, DIPH_DEVICE};
-    range.lMin = -32767;
-    range.lMax = 32767;
-    device->SetProperty(DIPROP_RANGE, &range.diph);
 
     if (forceFeedback)
     {
@@ -223,21 +247,71 @@ void CInputDevices::OpenPort0()
     m_nConnectedCount++;
 }
 
+void CInputDevices::ReadObjectNames(CInputPort& port, IDirectInputDevice8A* controller)
+{
+    for (int index = 0; index < kControllerObjectCount; index++)
+    {
+        DIDEVICEOBJECTINSTANCEA object{};
+        object.dwSize = sizeof(object);
+        if (controller && !DI_FAILED(controller->GetObjectInfo(&object, ObjectOffset(index), DIPH_BYOFFSET)))
+            std::snprintf(port.objectNames[index], kControllerObjectNameSize, "%s", object.tszName);
+        else
+            std::snprintf(port.objectNames[index], kControllerObjectNameSize, "-");
+    }
+}
+
 void CInputDevices::AttachControllerToPort0()
 {
     CInputPort& port = m_aPorts[0];
     port.controller = m_pController;
     port.controllerState = m_pController ? &m_ControllerState : nullptr;
-    for (int index = 0; index < kControllerObjectCount; index++)
+    ReadObjectNames(port, m_pController);
+}
+
+bool CInputDevices::OpenSecondControllerPort(int port)
+{
+    if (!m_pDirectInput || port < 1 || port >= kPadPortCount || (IsPortOpen(port) && port != m_nSecondPort))
+        return false;
+    CloseSecondControllerPort(false);
+    SecondControllerSearch search;
+    search.exclude = m_pController ? &m_ControllerInstance.guidInstance : nullptr;
+    if (DI_FAILED(m_pDirectInput->EnumDevices(DI8DEVCLASS_GAMECTRL, PickOtherController, &search,
+                                              DWORD(DIEDFL_ATTACHEDONLY))) ||
+        search.found.dwSize == 0)
+        return false;
+    IDirectInputDevice8A* device = CreateControllerDevice(search.found);
+    if (!device)
+        return false;
+    m_pSecondController = device;
+    m_SecondControllerInstance = search.found;
+    m_SecondControllerState = RestingJoystickState();
+    m_nSecondPort = port;
+    ResetPort(port);
+    CInputPort& p = m_aPorts[port];
+    p.controller = device;
+    p.controllerState = &m_SecondControllerState;
+    ReadObjectNames(p, device);
+    m_nConnectedMask |= 1u << port;
+    m_nConnectedCount++;
+    return true;
+}
+
+void CInputDevices::CloseSecondControllerPort(bool useXInput)
+{
+    if (m_nSecondPort < 0)
+        return;
+    StopRumble(m_nSecondPort, useXInput);
+    if (m_pSecondController)
     {
-        DIDEVICEOBJECTINSTANCEA object{};
-        object.dwSize = sizeof(object);
-        if (m_pController &&
-            !DI_FAILED(m_pController->GetObjectInfo(&object, ObjectOffset(index), DIPH_BYOFFSET)))
-            std::snprintf(port.objectNames[index], kControllerObjectNameSize, "%s", object.tszName);
-        else
-            std::snprintf(port.objectNames[index], kControllerObjectNameSize, "-");
+        m_pSecondController->Unacquire();
+        m_pSecondController->Release();
     }
+    m_pSecondController = nullptr;
+    m_SecondControllerInstance = {};
+    ResetPort(m_nSecondPort);
+    m_nConnectedMask &= ~(1u << m_nSecondPort);
+    m_nConnectedCount--;
+    m_nSecondPort = -1;
 }
 
 bool CInputDevices::LookForNewController()
@@ -275,6 +349,7 @@ void CInputDevices::ReleaseController()
 
 void CInputDevices::Close(bool useXInput)
 {
+    CloseSecondControllerPort(useXInput);
     for (int port = 0; port < kPadPortCount; port++)
         if (IsPortOpen(port))
             StopRumble(port, useXInput);
@@ -346,27 +421,32 @@ bool CInputDevices::Poll(bool windowActive, HWND window)
             m_MouseState = {};
     }
     if (m_pController)
-    {
-        m_pController->Poll();
-        m_ControllerState = RestingJoystickState();
-        if (windowActive)
-        {
-            DIJOYSTATE state{};
-            const bool read =
-                ReadDevice(m_pController, window, DISCL_EXCLUSIVE | DISCL_FOREGROUND, sizeof(state), &state);
-            if (read)
-                m_ControllerState = state;
-            m_aPorts[0].controller = read ? m_pController : nullptr;
-            m_aPorts[0].controllerState = read ? &m_ControllerState : nullptr;
-        }
-    }
+        PollController(m_pController, m_ControllerState, m_aPorts[0], windowActive, window);
+    if (m_pSecondController && m_nSecondPort >= 0)
+        PollController(m_pSecondController, m_SecondControllerState, m_aPorts[m_nSecondPort], windowActive, window);
     return arrived;
 }
 
-void CInputDevices::SetXInputSpeeds(uint16_t left, uint16_t right)
+void CInputDevices::PollController(IDirectInputDevice8A* controller, DIJOYSTATE& state, CInputPort& port,
+                                   bool windowActive, HWND window)
 {
+    controller->Poll();
+    state = RestingJoystickState();
+    if (!windowActive)
+        return;
+    DIJOYSTATE read{};
+    const bool ok = ReadDevice(controller, window, DISCL_EXCLUSIVE | DISCL_FOREGROUND, sizeof(read), &read);
+    if (ok)
+        state = read;
+    port.controller = ok ? controller : nullptr;
+    port.controllerState = ok ? &state : nullptr;
+}
+
+void CInputDevices::SetXInputSpeeds(int port, uint16_t left, uint16_t right)
+{
+    // Port n's pad is XInput user n: the first player's pad is user 0, the second player's user 1.
     XINPUT_VIBRATION vibration{left, right};
-    XInputSetState(0, &vibration);
+    XInputSetState(DWORD(port), &vibration);
 }
 
 void CInputDevices::StartRumble(int port, int motor, float strength, bool useXInput)
@@ -381,7 +461,7 @@ void CInputDevices::StartRumble(int port, int motor, float strength, bool useXIn
     {
         p->rumbleSpeed[0] = motor == 1 ? speed : 0;
         p->rumbleSpeed[1] = motor == 2 ? speed : 0;
-        SetXInputSpeeds(p->rumbleSpeed[0], p->rumbleSpeed[1]);
+        SetXInputSpeeds(port, p->rumbleSpeed[0], p->rumbleSpeed[1]);
         return;
     }
     p->rumbleSpeed[motor - 1] = speed;
@@ -411,7 +491,7 @@ void CInputDevices::StopRumble(int port, bool useXInput)
     p->rumbleSpeed[0] = 0;
     p->rumbleSpeed[1] = 0;
     if (useXInput)
-        SetXInputSpeeds(0, 0);
-    else if (m_pEffect && p->controller)
+        SetXInputSpeeds(port, 0, 0);
+    else if (m_pEffect && p->controller && p->controller == m_pController)
         m_pEffect->Stop();
 }

@@ -82,7 +82,9 @@ struct CInputPort
     uint16_t rumbleSpeed[2];
 };
 
-// The devices of the input layer and the four ports they are handed to. Only port 0 is ever opened.
+// The devices of the input layer and the four ports they are handed to. Port 0 holds the keyboard, the
+// mouse and the first controller; a second controller is opened on a port of its own only while a
+// two-player mission asks for it.
 class CInputDevices
 {
 public:
@@ -108,14 +110,24 @@ public:
     bool Poll(bool windowActive, HWND window);
 
     // Rumble of one motor (1 left, 2 right) at strength 0..1 until the next poll; requests at 10000 of
-    // 65535 or weaker are ignored. Through XInput user 0 when `useXInput`, else through the controller's
-    // force effect.
+    // 65535 or weaker are ignored. Through the XInput user of the port's number when `useXInput`, else
+    // through the first controller's force effect (the second player's pad has none).
     void StartRumble(int port, int motor, float strength, bool useXInput);
     // Once a poll for the active port: stops the motors. A caller keeps a motor running by asking again
     // every frame, and ends its rumble by no longer asking.
     void UpdateRumble(int port, bool useXInput);
     // Stops both motors of the port (the poll after a request, a caller ending its rumble, closing).
     void StopRumble(int port, bool useXInput);
+
+    // The second player's pad: the first attached controller other than port 0's, opened alone (no keyboard,
+    // no mouse) on `port` 1..3. False when no such controller is attached, the port is invalid or already
+    // open; an earlier second controller is closed first.
+    bool OpenSecondControllerPort(int port);
+    // Stops its rumble, releases it and closes its port; nothing when none is open.
+    void CloseSecondControllerPort(bool useXInput);
+    // The port the second controller is open on, -1 none.
+    int GetSecondControllerPort() const { return m_nSecondPort; }
+    const char* GetSecondProductName() const { return m_SecondControllerInstance.tszProductName; }
 
     bool IsPortOpen(int port) const;
     int GetConnectedCount() const { return m_nConnectedCount; }
@@ -139,6 +151,13 @@ public:
 private:
     void ResetPort(int port);
     void OpenPort0();
+    // A port's controller object names read from `controller` ("-" for each one it lacks, all without one).
+    static void ReadObjectNames(CInputPort& port, IDirectInputDevice8A* controller);
+    // A controller device in the joystick format with the axis range -32767..32767; null on failure.
+    IDirectInputDevice8A* CreateControllerDevice(const DIDEVICEINSTANCEA& instance);
+    // Reads a controller's state into `state` (resting when unread) and points the port at it while read.
+    void PollController(IDirectInputDevice8A* controller, DIJOYSTATE& state, CInputPort& port, bool windowActive,
+                        HWND window);
     // Port 0's controller, its state buffer and its object names from the current controller.
     void AttachControllerToPort0();
     // When the number of attached controllers changed since the last look: drops the held controller and
@@ -150,7 +169,7 @@ private:
     // Reads one device's state, re-acquiring it once when it lost its input; false when it stays unread.
     static bool ReadDevice(IDirectInputDevice8A* device, HWND window, DWORD cooperativeFlags, DWORD size,
                            void* state);
-    void SetXInputSpeeds(uint16_t left, uint16_t right);
+    void SetXInputSpeeds(int port, uint16_t left, uint16_t right);
 
     BYTE m_aKeyboardState[256] = {};
     BYTE m_aPreviousKeyboardState[256] = {};
@@ -170,4 +189,9 @@ private:
     DWORD m_nWheelGranularity = 1;
     // Attached controllers at the last look for a new one (-1 before any since a controller was made).
     int m_nAttachedControllers = -1;
+    // The second player's controller and the port it is open on (-1 none).
+    IDirectInputDevice8A* m_pSecondController = nullptr;
+    DIJOYSTATE m_SecondControllerState = {};
+    DIDEVICEINSTANCEA m_SecondControllerInstance = {};
+    int m_nSecondPort = -1;
 };

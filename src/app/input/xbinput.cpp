@@ -167,6 +167,8 @@ int CXbInput::PollDevices()
     // stop rather than run on for good.
     if (m_Devices.GetConnectedCount() > 0 && IsPortOpen(m_nActivePort))
         m_Devices.UpdateRumble(m_nActivePort, CInputBindings::UsesXInput());
+    if (m_nSecondPlayerPort != m_nActivePort && IsPortOpen(m_nSecondPlayerPort))
+        m_Devices.UpdateRumble(m_nSecondPlayerPort, CInputBindings::UsesXInput());
     const CInputPort* active = m_Devices.GetPort(m_nActivePort);
     if (active && !active->keyboard)
         m_nActivePort = -1;
@@ -359,7 +361,12 @@ void CXbInput::UpdateControl(CInputControlRecord& r, int port, int control, int 
 
 CInputControlTable* CXbInput::BeginRead(ETable table)
 {
-    CInputControlTable& t = m_aTables[table];
+    BeginRead(m_aTables[table]);
+    return &m_aTables[table];
+}
+
+void CXbInput::BeginRead(CInputControlTable& t)
+{
     // The first read after start clears whole records; later reads only the values.
     if (!t.HasBeenRead())
     {
@@ -370,7 +377,6 @@ CInputControlTable* CXbInput::BeginRead(ETable table)
     {
         t.ClearValues();
     }
-    return &t;
 }
 
 bool CXbInput::ReadPort(CInputControlTable& table, int port, bool onlyUnset, bool pickGuiPort)
@@ -471,11 +477,53 @@ CInputControlTable* CXbInput::GetPlaceableInput()
 
 void CXbInput::GetMinigameInput(CInputControlTable** first, CInputControlTable** second)
 {
+    // The second pad is read first: the device mapping publishes the states of the port it mapped last,
+    // and those must stay the first player's.
+    CInputControlTable* secondTable = nullptr;
+    const int secondPort = m_nSecondPlayerPort;
+    if (secondPort != m_nActivePort && IsPortOpen(secondPort) && MapDevicesToPad(secondPort, 0))
+    {
+        BeginRead(m_SecondMinigameTable);
+        ReadPort(m_SecondMinigameTable, secondPort, false, false);
+        secondTable = &m_SecondMinigameTable;
+    }
     CInputControlTable* table = ReadActivePortTable(kTableMinigame);
     if (first)
         *first = table;
     if (second)
-        *second = nullptr;
+        *second = secondTable;
+}
+
+void CXbInput::ResetSecondPlayerMinigameTable()
+{
+    m_SecondMinigameTable = m_aTables[kTableMinigame];
+    m_SecondMinigameTable.ClearAll();
+}
+
+int CXbInput::OpenSecondPlayerPort()
+{
+    constexpr int kSecondPlayerPort = 1;
+    if (m_nSecondPlayerPort >= 0)
+        return m_nSecondPlayerPort;
+    if (!m_Devices.OpenSecondControllerPort(kSecondPlayerPort))
+        return -1;
+    // The first player's bindings and controller functions; the profile and the settings stay the first
+    // pad's, so a second pad of another make keeps the first pad's button layout.
+    CInputBindings& bindings = m_aBindings[kSecondPlayerPort];
+    bindings.AssignBindings(m_aBindings[0]);
+    if (const CInputPort* port = m_Devices.GetPort(kSecondPlayerPort))
+        for (int index = 0; index < kControllerObjectCount; index++)
+            bindings.SetObjectName(index, port->objectNames[index]);
+    m_nSecondPlayerPort = kSecondPlayerPort;
+    return m_nSecondPlayerPort;
+}
+
+void CXbInput::CloseSecondPlayerPort()
+{
+    if (m_nSecondPlayerPort < 0)
+        return;
+    m_Devices.CloseSecondControllerPort(CInputBindings::UsesXInput());
+    m_nSecondPlayerPort = -1;
 }
 
 int CXbInput::Rumble(int motor, float strength, uint32_t /*durationMs*/, int port)

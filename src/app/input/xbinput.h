@@ -112,7 +112,8 @@ public:
     CInputControlTable& GetTable(ETable table) { return m_aTables[table]; }
 
     // The tables read for this frame: the GUI for a port or -1 for all ports; the movie from all ports;
-    // the others from the active port. The minigame read gives {first player, null}.
+    // the others from the active port. The minigame read gives {first player, second player}, the second
+    // read from the second player's port and null while there is none.
     CInputControlTable* GetGUIInput(int port);
     CInputControlTable* GetMovieInput();
     // The value the movie table's first two records take for a pointer click (a left button pressed this
@@ -123,6 +124,17 @@ public:
     CInputControlTable* GetExplorationInput();
     CInputControlTable* GetPlaceableInput();
     void GetMinigameInput(CInputControlTable** first, CInputControlTable** second);
+
+    // ---- The second player (two-player minigame missions only)
+    // Replaces the second player's minigame table by a fresh one mapped as the first player's.
+    void ResetSecondPlayerMinigameTable();
+    // Opens a second pad (any attached controller other than the first player's) on port 1 for the second
+    // player, with the first player's bindings; the port, or -1 when no second pad is attached.
+    int OpenSecondPlayerPort();
+    // Closes the second player's port again; the second minigame read is null from then on.
+    void CloseSecondPlayerPort();
+    // The second player's port, -1 none.
+    int GetSecondPlayerPort() const { return m_nSecondPlayerPort; }
 
     // 1 when the request went to a port (whose start may still ignore a weak request); 0 with the rumble
     // option off, or without an open port. Motor 1 or 2, strength 0..1, port -1 active. The motor runs
@@ -154,6 +166,7 @@ private:
     // ("-" for those it lacks).
     void ChooseControllerProfile();
     CInputControlTable* BeginRead(ETable table);
+    static void BeginRead(CInputControlTable& table);
     // Evaluates every mapped control of a table for one port; with `onlyUnset`, a record that already has a
     // value from an earlier port is left alone. With `pickGuiPort`, true when this port confirmed (record 5
     // or 9 at 1) and became the GUI and confirm port.
@@ -164,8 +177,10 @@ private:
     CInputDevices m_Devices;
     CInputBindings m_aBindings[kInputPortCount];
     int m_nActivePort = -1;
-    // Nothing ever assigns a second player's port.
+    // Assigned only while a two-player mission holds a second pad.
     int m_nSecondPlayerPort = -1;
+    // The second player's minigame table, read from the second player's port.
+    CInputControlTable m_SecondMinigameTable;
     int m_nConfirmPort = -1;
     CInputControlTable m_aTables[kTableCount];
     int m_nGuiPort = -1;

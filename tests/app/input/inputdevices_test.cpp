@@ -466,4 +466,62 @@ TEST_F(InputDevicesTest, RumbleWithoutXInputRunsTheForceEffect)
     EXPECT_EQ(log.low, 0);
 }
 
+// A two-player mission opens the second pad on a port of its own: each pad steers and fires only its own
+// player's minigame table, each rumbles alone, and closing the port leaves the second table unread. With a
+// single pad there is no second player's port.
+TEST_F(InputDevicesTest, ASecondPadPlaysOnlyTheSecondPlayersMinigameTable)
+{
+    RumbleLog secondLog;
+    const SDL_JoystickID firstPad = AttachPad(&m_rumble, true);
+    const SDL_JoystickID secondPad = AttachPad(&secondLog, true);
+    CXbInput& input = MakeApp();
+    CInputControlTable& map = input.GetTable(CXbInput::kTableMinigame);
+    map.SetControl(16, 2, kInputAnalog);
+    map.SetControl(4, 0, kInputBitPair);
+    CInputControlTable* first = nullptr;
+    CInputControlTable* second = &map;
+    input.GetMinigameInput(&first, &second);
+    EXPECT_EQ(second, nullptr) << "no second player yet";
+    EXPECT_EQ(input.GetSecondPlayerPort(), -1);
+
+    input.ResetSecondPlayerMinigameTable();
+    ASSERT_EQ(input.OpenSecondPlayerPort(), 1);
+    EXPECT_TRUE(input.IsPortOpen(1));
+    EXPECT_EQ(input.GetConnectedCount(), 2);
+    EXPECT_EQ(input.GetActivePort(), 0) << "the first player keeps the active port";
+    EXPECT_EQ(input.GetPort(1)->keyboard, nullptr) << "the keyboard and mouse stay the first player's";
+    EXPECT_EQ(input.GetPort(1)->mouse, nullptr);
+
+    SDL_JoystickSetVirtualAxis(SDL_JoystickFromInstanceID(firstPad), SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    SDL_JoystickSetVirtualAxis(SDL_JoystickFromInstanceID(secondPad), SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    SDL_JoystickSetVirtualButton(SDL_JoystickFromInstanceID(secondPad), SDL_CONTROLLER_BUTTON_A, 1);
+    input.PollDevices();
+    input.GetMinigameInput(&first, &second);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first, second);
+    EXPECT_LT(first->GetRecord(2).value, -0.9f);
+    EXPECT_GT(second->GetRecord(2).value, 0.9f);
+    EXPECT_EQ(first->GetRecord(0).nValue, 0);
+    EXPECT_EQ(second->GetRecord(0).nValue, 1) << "pressed on the second pad only";
+
+    // Each port rumbles its own pad, and the poll after the last request stops the second one too.
+    const int firstCalls = m_rumble.calls;
+    ASSERT_EQ(input.Rumble(2, 1.0f, 600000, 1), 1);
+    EXPECT_EQ(secondLog.high, 65535);
+    EXPECT_EQ(m_rumble.calls, firstCalls);
+    input.PollDevices();
+    EXPECT_EQ(secondLog.high, 0);
+
+    input.CloseSecondPlayerPort();
+    EXPECT_FALSE(input.IsPortOpen(1));
+    EXPECT_EQ(input.GetConnectedCount(), 1);
+    input.GetMinigameInput(&first, &second);
+    EXPECT_EQ(second, nullptr);
+
+    vesktest::DetachPad(secondPad);
+    SDL_JoystickUpdate();
+    EXPECT_EQ(input.OpenSecondPlayerPort(), -1) << "the first player's pad is never taken twice";
+    EXPECT_FALSE(input.IsPortOpen(1));
+}
+
 } // namespace

@@ -413,13 +413,25 @@ TEST_F(ContentTest, TalkTableEntriesAreCheckedAndFilesNoLongerMadeAreRemoved)
     Put("t/other.json", R"({"base": "t/dialog.json"})");
     EXPECT_NE(BuildError().find("too long (or loops)"), std::string::npos);
 
-    Put("t/other.json", R"({"strings": [{"strref": 0, "text": "zero"}, {"strref": 2, "text": "replaced"}]})");
+    Put("t/other.json", R"({"strings": [{"strref": 0, "text": "zero", "voice": 149101},
+                                          {"strref": 2, "text": "replaced", "voice": 9}]})");
     Put("t/dialog.json", R"({"base": "t/other.json", "strings": [{"strref": 2, "text": "two"}]})");
     EXPECT_EQ(Build(), (std::vector<std::string>{"dialog.tlk", "override/a.2da"}));
-    // Entry 0 from the base, entry 1 empty, entry 2 the file's own text over the base's.
+    // Entry 0 from the base, entry 1 empty, entry 2 the file's own text over the base's; a voice number
+    // goes with its text, so the entry that replaces the base's keeps none.
     const std::string tlk = vesktest::ReadFile(m_dir.Join("out/dialog.tlk"));
     EXPECT_EQ(tlk.size(), 32u + 3 * 10 + 4 + 3);
     EXPECT_EQ(tlk.substr(32 + 3 * 10), "zerotwo");
+    auto voiceOf = [&tlk](size_t entry)
+    {
+        uint32_t value = 0;
+        for (int b = 3; b >= 0; --b)
+            value = value << 8 | uint8_t(tlk[32 + entry * 10 + size_t(b)]);
+        return value;
+    };
+    EXPECT_EQ(voiceOf(0), 149101u);
+    EXPECT_EQ(voiceOf(1), 0u);
+    EXPECT_EQ(voiceOf(2), 0u);
 
     Put("manifest.json", R"({"talkTables": [{"source": "t/dialog.json", "target": "dialog"}],
                              "files": [{"source": "t/a.2da", "target": "kept.2da"}]})");
