@@ -24,6 +24,9 @@ public:
 
     // True when no display is in use: there is no window framebuffer and Present only finishes the frame.
     static bool DisplayUnavailable();
+    // For tests and benchmarks: under SDL's offscreen video driver, contexts made later for a window draw on that
+    // window's own off-screen surface, as they would on a display, instead of being surfaceless.
+    static void UseOffscreenWindowSurfaces(bool use);
 
     bool IsHeadless() const { return m_window == nullptr; }
     SDL_Window* Window() const { return m_window; }
