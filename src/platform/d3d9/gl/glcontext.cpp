@@ -203,7 +203,13 @@ void GLContext::MakeCurrent()
     if (t_current == this)
         return;
     if (m_sdlContext)
+    {
+        // SDL skips the call while it believes its context is current, which it still does after another
+        // context was made current through EGL: it is told to let go first.
+        if (SDL_GL_GetCurrentContext() == m_sdlContext)
+            SDL_GL_MakeCurrent(m_window, nullptr);
         SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_sdlContext));
+    }
     else
         eglMakeCurrent(static_cast<EGLDisplay>(m_eglDisplay), EGL_NO_SURFACE, EGL_NO_SURFACE,
                        static_cast<EGLContext>(m_eglContext));
