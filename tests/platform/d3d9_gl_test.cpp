@@ -1,10 +1,16 @@
 // End-to-end tests of the OpenGL device backend: they draw through the device interface on Mesa's software
-// rasteriser (headless, EGL without a surface) and read the pixels back.
+// rasteriser and read the pixels back. Each drawing test runs twice: headless (EGL without a surface), and
+// with the device on a window whose context has the window's own surface (SDL's offscreen driver gives it a
+// real EGL surface), where the back buffer is drawn in the window's framebuffer.
 #include "platform/d3d9/backends.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/gl/glcontext.h"
 #include "platform/d3d9/gl/glshaderregistry.h"
+#include "platform/win32/window.h"
 #include "support/presentparams.h"
 
+#include <SDL.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -59,20 +65,37 @@ int Channel(uint32_t argb, int shift)
     return ::testing::AssertionSuccess();
 }
 
-class GLDeviceTest : public ::testing::Test
+// The parameter: true when the device draws on a window.
+class GLDeviceTest : public ::testing::TestWithParam<bool>
 {
 protected:
     void SetUp() override
     {
+        if (GetParam())
+        {
+            vesk::gl::GLContext::UseOffscreenWindowSurfaces(true);
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = DefWindowProcA;
+            wc.hInstance = GetModuleHandleA(nullptr);
+            wc.lpszClassName = "VeskGLDeviceTestWindow";
+            RegisterClassA(&wc); // answers 0 once the class exists
+            m_window = CreateWindowA("VeskGLDeviceTestWindow", "GL device test", 0, 0, 0, int(kSize), int(kSize),
+                                     nullptr, nullptr, wc.hInstance, nullptr);
+            ASSERT_NE(m_window, nullptr);
+        }
         m_d3d = CreateGLDirect3D();
         ASSERT_NE(m_d3d, nullptr) << "the OpenGL backend is not linked in";
         D3DPRESENT_PARAMETERS pp = Parameters();
+        pp.hDeviceWindow = m_window;
         const HRESULT hr = m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
                                                &m_device);
         if (hr == D3DERR_NOTAVAILABLE)
             GTEST_SKIP() << "no OpenGL 3.3 core context can be made here (needs Mesa's EGL with "
                             "EGL_MESA_platform_surfaceless: packages libegl-mesa0 and libgl1-mesa-dri)";
         ASSERT_EQ(hr, D3D_OK);
+        // SDL's context is current only when the device's context is on the window.
+        if (GetParam() && !SDL_GL_GetCurrentContext())
+            GTEST_SKIP() << "SDL's offscreen driver made no GL context on the window here";
         ASSERT_EQ(m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &m_backBuffer), D3D_OK);
         // The plain state most tests start from: no lighting or culling, texture times diffuse.
         m_device->SetRenderState(D3DRS_LIGHTING, FALSE);
@@ -92,6 +115,10 @@ protected:
         }
         m_device = nullptr;
         SafeRelease(m_d3d);
+        if (m_window)
+            DestroyWindow(m_window);
+        m_window = nullptr;
+        vesk::gl::GLContext::UseOffscreenWindowSurfaces(false);
     }
 
     static D3DPRESENT_PARAMETERS Parameters() { return vesktest::WindowedPresentParameters(kSize, kSize); }
@@ -173,12 +200,32 @@ protected:
         return texture;
     }
 
+    // The window's framebuffer as 0xAARRGGBB values, rows top first (GL reads them bottom first).
+    std::vector<uint32_t> ReadWindow(UINT width = kSize, UINT height = kSize)
+    {
+        GLint readFramebuffer = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        std::vector<uint32_t> rows(size_t(width) * height);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
+        std::vector<uint32_t> pixels(rows.size());
+        for (UINT y = 0; y < height; ++y)
+            memcpy(&pixels[size_t(y) * width], &rows[size_t(height - 1 - y) * width], width * 4);
+        return pixels;
+    }
+
     IDirect3D9* m_d3d = nullptr;
     IDirect3DDevice9* m_device = nullptr;
     IDirect3DSurface9* m_backBuffer = nullptr;
+    HWND m_window = nullptr;
 };
 
-TEST_F(GLDeviceTest, ClearFillsTheViewportAndHonoursTheScissor)
+INSTANTIATE_TEST_SUITE_P(Surfaceless, GLDeviceTest, ::testing::Values(false));
+INSTANTIATE_TEST_SUITE_P(Window, GLDeviceTest, ::testing::Values(true));
+
+TEST_P(GLDeviceTest, ClearFillsTheViewportAndHonoursTheScissor)
 {
     ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFF0000, 1.0f, 0), D3D_OK);
     const D3DVIEWPORT9 viewport = {16, 8, 32, 16, 0.0f, 1.0f};
@@ -204,7 +251,7 @@ TEST_F(GLDeviceTest, ClearFillsTheViewportAndHonoursTheScissor)
 
 // Each device has a context of its own, and the device whose turn it is must draw in its own, whichever
 // was made or used last: a second device made after the first, devices used in turn, one released.
-TEST_F(GLDeviceTest, DevicesUsedInTurnEachDrawIntoTheirOwnBackBuffer)
+TEST_P(GLDeviceTest, DevicesUsedInTurnEachDrawIntoTheirOwnBackBuffer)
 {
     D3DPRESENT_PARAMETERS pp = Parameters();
     IDirect3DDevice9* second = nullptr;
@@ -233,7 +280,7 @@ TEST_F(GLDeviceTest, DevicesUsedInTurnEachDrawIntoTheirOwnBackBuffer)
     EXPECT_TRUE(ColorNear(Pixel(after, 32, 32), 0xFF0000));
 }
 
-TEST_F(GLDeviceTest, PretransformedTriangleIsTexelTimesDiffuseInsideAndUntouchedOutside)
+TEST_P(GLDeviceTest, PretransformedTriangleIsTexelTimesDiffuseInsideAndUntouchedOutside)
 {
     IDirect3DTexture9* texture = MakeTexture(1, 1, {0xFF8040FFu});
     m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0);
@@ -256,7 +303,7 @@ TEST_F(GLDeviceTest, PretransformedTriangleIsTexelTimesDiffuseInsideAndUntouched
     texture->Release();
 }
 
-TEST_F(GLDeviceTest, TexturesKeepTheirTopLeftOriginAndTexelsMeetPixels)
+TEST_P(GLDeviceTest, TexturesKeepTheirTopLeftOriginAndTexelsMeetPixels)
 {
     // A 2x2 texture stretched over the target with point sampling: each quadrant shows one texel.
     IDirect3DTexture9* texture = MakeTexture(2, 2, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu});
@@ -271,7 +318,7 @@ TEST_F(GLDeviceTest, TexturesKeepTheirTopLeftOriginAndTexelsMeetPixels)
     texture->Release();
 }
 
-TEST_F(GLDeviceTest, ALockedRectangleChangesOnlyItsOwnTexels)
+TEST_P(GLDeviceTest, ALockedRectangleChangesOnlyItsOwnTexels)
 {
     // A 4x4 texture in one colour; the lock of the middle 2x1 texels of row 1 writes another, and only those
     // texels change (the upload takes the rectangle, not the whole level or whole rows).
@@ -298,7 +345,7 @@ TEST_F(GLDeviceTest, ALockedRectangleChangesOnlyItsOwnTexels)
     texture->Release();
 }
 
-TEST_F(GLDeviceTest, PixelCentresSitOnWholeScreenCoordinates)
+TEST_P(GLDeviceTest, PixelCentresSitOnWholeScreenCoordinates)
 {
     // Red stripes down the columns of even texels, green along the rows of even texels, filtered linearly.
     std::vector<uint32_t> texels(kSize * kSize);
@@ -336,7 +383,7 @@ TEST_F(GLDeviceTest, PixelCentresSitOnWholeScreenCoordinates)
     texture->Release();
 }
 
-TEST_F(GLDeviceTest, TransformedGeometryUsesRowVectorsAndTheDepthRangeZeroToOne)
+TEST_P(GLDeviceTest, TransformedGeometryUsesRowVectorsAndTheDepthRangeZeroToOne)
 {
     m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     m_device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
@@ -373,7 +420,7 @@ TEST_F(GLDeviceTest, TransformedGeometryUsesRowVectorsAndTheDepthRangeZeroToOne)
 
 // Draws light exactly the pixels the device API's rasteriser gives them: pixel centres at whole screen
 // coordinates, and a centre on an edge belongs to the triangle when the edge is a top or a left one.
-TEST_F(GLDeviceTest, DrawsCoverThePixelsOfTheTopLeftFillRule)
+TEST_P(GLDeviceTest, DrawsCoverThePixelsOfTheTopLeftFillRule)
 {
     const D3DCOLOR white = 0xFFFFFFFF;
     auto pretransformed = [&](std::vector<std::array<float, 2>> corners)
@@ -511,7 +558,7 @@ TEST_F(GLDeviceTest, DrawsCoverThePixelsOfTheTopLeftFillRule)
     }
 }
 
-TEST_F(GLDeviceTest, Dxt1TextureUploadsAndSamplesItsColoursInRowOrder)
+TEST_P(GLDeviceTest, Dxt1TextureUploadsAndSamplesItsColoursInRowOrder)
 {
     // One 4x4 block: colour 0 pure red, colour 1 pure blue (four-colour mode, colour 0 > colour 1);
     // the top row of texels uses colour 0, the bottom row colour 1.
@@ -626,7 +673,7 @@ const StateCase kStateCases[] = {
      0xFFFF0000, 0x204060},
 };
 
-TEST_F(GLDeviceTest, RenderStatesChangeThePixelsAsTheDeviceApiDoes)
+TEST_P(GLDeviceTest, RenderStatesChangeThePixelsAsTheDeviceApiDoes)
 {
     for (const StateCase& c : kStateCases)
     {
@@ -649,7 +696,7 @@ TEST_F(GLDeviceTest, RenderStatesChangeThePixelsAsTheDeviceApiDoes)
     }
 }
 
-TEST_F(GLDeviceTest, RenderTargetTextureIsDrawnIntoAndSampled)
+TEST_P(GLDeviceTest, RenderTargetTextureIsDrawnIntoAndSampled)
 {
     IDirect3DTexture9* target = nullptr;
     ASSERT_EQ(m_device->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
@@ -680,7 +727,7 @@ TEST_F(GLDeviceTest, RenderTargetTextureIsDrawnIntoAndSampled)
     target->Release();
 }
 
-TEST_F(GLDeviceTest, DynamicVertexBufferDiscardAndNoOverwriteBetweenDraws)
+TEST_P(GLDeviceTest, DynamicVertexBufferDiscardAndNoOverwriteBetweenDraws)
 {
     IDirect3DVertexBuffer9* buffer = nullptr;
     ASSERT_EQ(m_device->CreateVertexBuffer(12 * sizeof(RhwVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kRhwFVF,
@@ -726,7 +773,7 @@ struct CubeVertex
 };
 constexpr DWORD kCubeFVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0);
 
-TEST_F(GLDeviceTest, CubeAndVolumeTexturesSampleTheRightTexel)
+TEST_P(GLDeviceTest, CubeAndVolumeTexturesSampleTheRightTexel)
 {
     // Each cube face a colour; on +X the top-left texel differs from the rest so the face orientation shows.
     IDirect3DCubeTexture9* cube = nullptr;
@@ -787,7 +834,7 @@ TEST_F(GLDeviceTest, CubeAndVolumeTexturesSampleTheRightTexel)
     cube->Release();
 }
 
-TEST_F(GLDeviceTest, FixedFunctionLightingFollowsMaterialSourcesAndLights)
+TEST_P(GLDeviceTest, FixedFunctionLightingFollowsMaterialSourcesAndLights)
 {
     struct LitVertex
     {
@@ -830,7 +877,7 @@ TEST_F(GLDeviceTest, FixedFunctionLightingFollowsMaterialSourcesAndLights)
     EXPECT_TRUE(ColorNear(Pixel(pixels, 56, 32), 0xA0A0A0));
 }
 
-TEST_F(GLDeviceTest, NormalsTurnWithTheWorldAndViewMatrices)
+TEST_P(GLDeviceTest, NormalsTurnWithTheWorldAndViewMatrices)
 {
     struct NormalVertex
     {
@@ -874,7 +921,7 @@ TEST_F(GLDeviceTest, NormalsTurnWithTheWorldAndViewMatrices)
     texture->Release();
 }
 
-TEST_F(GLDeviceTest, PointSpritesShowTheTextureUpright)
+TEST_P(GLDeviceTest, PointSpritesShowTheTextureUpright)
 {
     struct PointVertex
     {
@@ -899,7 +946,7 @@ TEST_F(GLDeviceTest, PointSpritesShowTheTextureUpright)
     texture->Release();
 }
 
-TEST_F(GLDeviceTest, TableFogBlendsTowardTheFogColourByDepth)
+TEST_P(GLDeviceTest, TableFogBlendsTowardTheFogColourByDepth)
 {
     const D3DMATRIX identity = Identity();
     m_device->SetTransform(D3DTS_WORLD, &identity);
@@ -925,7 +972,7 @@ TEST_F(GLDeviceTest, TableFogBlendsTowardTheFogColourByDepth)
     EXPECT_TRUE(ColorNear(Pixel(pixels, 32, 32), 0xBFBFBF)); // three quarters of the way from the fog
 }
 
-TEST_F(GLDeviceTest, NamedShadersKeepTheConstantRegisterContract)
+TEST_P(GLDeviceTest, NamedShadersKeepTheConstantRegisterContract)
 {
     // A program the registry does not know runs the stand-ins: position by c0..c3, texture 0 times colour 0.
     IDirect3DVertexShader9* vertexShader = nullptr;
@@ -973,7 +1020,7 @@ TEST_F(GLDeviceTest, NamedShadersKeepTheConstantRegisterContract)
     vertexShader->Release();
 }
 
-TEST_F(GLDeviceTest, FixedFunctionReplacementProgramsColourByRegister94)
+TEST_P(GLDeviceTest, FixedFunctionReplacementProgramsColourByRegister94)
 {
     // "Diffuse" forms multiply the vertex colour by c94; the plain forms output c94 alone. The stand-in pixel
     // stage then modulates texture stage 0 (grey) by that colour.
@@ -1017,7 +1064,7 @@ TEST_F(GLDeviceTest, FixedFunctionReplacementProgramsColourByRegister94)
     texture->Release();
 }
 
-TEST_F(GLDeviceTest, LitProgramsTakeWorldSpaceLightsThroughTheCameraRegisters)
+TEST_P(GLDeviceTest, LitProgramsTakeWorldSpaceLightsThroughTheCameraRegisters)
 {
     // A quad facing -z at depth 0.5, drawn with identity clip and world-view transforms by the fixed-function
     // lighting replacement in the colour of register 94; one white light without fall-off, given in world
@@ -1174,7 +1221,7 @@ IDirect3DVertexDeclaration9* CreateTangentFrameDeclaration(IDirect3DDevice9* dev
     return device->CreateVertexDeclaration(elements, &declaration) == D3D_OK ? declaration : nullptr;
 }
 
-TEST_F(GLDeviceTest, BumpedProgramsLightTheBumpMapThroughTheVertexTangentFrame)
+TEST_P(GLDeviceTest, BumpedProgramsLightTheBumpMapThroughTheVertexTangentFrame)
 {
     // A quad facing the camera (-z) drawn by the bumped decal's programs with a flat bump map (the
     // tangent-space normal (0, 0, 1)), a white base and one white light straight in front, given in view
@@ -1233,7 +1280,7 @@ TEST_F(GLDeviceTest, BumpedProgramsLightTheBumpMapThroughTheVertexTangentFrame)
         object->Release();
 }
 
-TEST_F(GLDeviceTest, LightMappedGlazeLightsItsBumpMapThroughTheVertexTangentFrameAndCoversByItsFalloff)
+TEST_P(GLDeviceTest, LightMappedGlazeLightsItsBumpMapThroughTheVertexTangentFrameAndCoversByItsFalloff)
 {
     // The light-mapped glaze's decal pass in both its forms, with a white base and light map, a flat bump
     // map on stage 2 and one white light straight in front, given in world space (the camera at the origin
@@ -1364,7 +1411,7 @@ TEST_F(GLDeviceTest, LightMappedGlazeLightsItsBumpMapThroughTheVertexTangentFram
         object->Release();
 }
 
-TEST_F(GLDeviceTest, GlazeReflectsItsEnvironmentCubeAboutTheBumpNormalTurnedByTheTangentFrame)
+TEST_P(GLDeviceTest, GlazeReflectsItsEnvironmentCubeAboutTheBumpNormalTurnedByTheTangentFrame)
 {
     // The glaze's environment pass on a quad facing the camera: its bump map leans the normal half-way
     // along the tangent, so the reflection of the view leans to the tangent's side and reads that face of
@@ -1438,7 +1485,7 @@ TEST_F(GLDeviceTest, GlazeReflectsItsEnvironmentCubeAboutTheBumpNormalTurnedByTh
         object->Release();
 }
 
-TEST_F(GLDeviceTest, UnsafeRequestsAreRefusedWithoutDrawing)
+TEST_P(GLDeviceTest, UnsafeRequestsAreRefusedWithoutDrawing)
 {
     IDirect3DVertexBuffer9* vertices = nullptr;
     IDirect3DIndexBuffer9* indices = nullptr;
@@ -1490,7 +1537,7 @@ TEST_F(GLDeviceTest, UnsafeRequestsAreRefusedWithoutDrawing)
     vertices->Release();
 }
 
-TEST_F(GLDeviceTest, ResetNeedsDefaultPoolObjectsReleasedAndResizesTheBackBuffer)
+TEST_P(GLDeviceTest, ResetNeedsDefaultPoolObjectsReleasedAndResizesTheBackBuffer)
 {
     IDirect3DVertexBuffer9* buffer = nullptr;
     ASSERT_EQ(m_device->CreateVertexBuffer(64, D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT, &buffer, nullptr), D3D_OK);
@@ -1517,7 +1564,7 @@ TEST_F(GLDeviceTest, ResetNeedsDefaultPoolObjectsReleasedAndResizesTheBackBuffer
     EXPECT_TRUE(ColorNear(Pixel(pixels, 31, 15, 32), 0x00FF00));
 }
 
-TEST_F(GLDeviceTest, GammaRampIsAppliedToThePresentedFrameWhenTheWindowSystemCannot)
+TEST_P(GLDeviceTest, GammaRampIsAppliedToThePresentedFrameWhenTheWindowSystemCannot)
 {
     m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF204060, 1.0f, 0);
     D3DGAMMARAMP ramp{};
@@ -1605,7 +1652,7 @@ struct FormatCase
     uint32_t expected;          // 0xAARRGGBB
 };
 
-TEST_F(GLDeviceTest, TexelFormatsReadAsTheDeviceApiDefinesThem)
+TEST_P(GLDeviceTest, TexelFormatsReadAsTheDeviceApiDefinesThem)
 {
     const FormatCase cases[] = {
         {D3DFMT_A8R8G8B8, {0x20, 0x40, 0xFF, 0x80}, 0x80FF4020},
@@ -1652,7 +1699,7 @@ TEST_F(GLDeviceTest, TexelFormatsReadAsTheDeviceApiDefinesThem)
     target->Release();
 }
 
-TEST_F(GLDeviceTest, ListsStripsAndFansCoverTheSameRectangle)
+TEST_P(GLDeviceTest, ListsStripsAndFansCoverTheSameRectangle)
 {
     m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
     m_device->SetFVF(kRhwFVF);
@@ -1697,7 +1744,7 @@ TEST_F(GLDeviceTest, ListsStripsAndFansCoverTheSameRectangle)
     EXPECT_EQ(stream, nullptr);
 }
 
-TEST_F(GLDeviceTest, StretchRectAndColorFillCopyBetweenTargets)
+TEST_P(GLDeviceTest, StretchRectAndColorFillCopyBetweenTargets)
 {
     IDirect3DSurface9* source = nullptr;
     ASSERT_EQ(m_device->CreateRenderTarget(4, 4, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &source, nullptr),
@@ -1717,7 +1764,7 @@ TEST_F(GLDeviceTest, StretchRectAndColorFillCopyBetweenTargets)
     source->Release();
 }
 
-TEST_F(GLDeviceTest, MultisampledBackBufferDrawsAndReadsBack)
+TEST_P(GLDeviceTest, MultisampledBackBufferDrawsAndReadsBack)
 {
     D3DPRESENT_PARAMETERS pp = Parameters();
     pp.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
@@ -1739,7 +1786,7 @@ struct StageOpCase
     uint32_t expected;
 };
 
-TEST_F(GLDeviceTest, TextureStageOperationsCombineTheirArgumentsAsTheDeviceApiDefines)
+TEST_P(GLDeviceTest, TextureStageOperationsCombineTheirArgumentsAsTheDeviceApiDefines)
 {
     // Texture factor (0x80, 0x40, 0xC0, alpha 0x80) and diffuse (0x40, 0x80, 0x20) as the arguments.
     const StageOpCase cases[] = {
@@ -1770,7 +1817,7 @@ TEST_F(GLDeviceTest, TextureStageOperationsCombineTheirArgumentsAsTheDeviceApiDe
     }
 }
 
-TEST_F(GLDeviceTest, EveryFixedFunctionVariantCompilesAndDraws)
+TEST_P(GLDeviceTest, EveryFixedFunctionVariantCompilesAndDraws)
 {
     IDirect3DTexture9* flat = MakeTexture(2, 2, {0xFF808080u, 0xFF808080u, 0xFF808080u, 0xFF808080u});
     IDirect3DCubeTexture9* cube = nullptr;
@@ -1900,6 +1947,144 @@ TEST_F(GLDeviceTest, EveryFixedFunctionVariantCompilesAndDraws)
     volume->Release();
     cube->Release();
     flat->Release();
+}
+
+// The window's own framebuffer after the present: the frame stands upright (a rectangle drawn at the top-left
+// corner shows at the window's top left, one at the bottom right at its bottom right), the culled winding stays
+// culled, viewport and scissor rectangles keep their places, and a screenshot (the back buffer read before the
+// present, as the Print Screen key saves it) and the front buffer read after it are exactly what the window shows.
+TEST_P(GLDeviceTest, TheWindowShowsTheFrameUprightAndScreenshotsReadWhatItShows)
+{
+    if (!GetParam())
+        GTEST_SKIP() << "drawn in a window only";
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    for (int frame = 0; frame < 2; ++frame) // the second frame draws into the window the first was shown from
+    {
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000080, 1.0f, 0);
+        DrawRect(0.0f, 0.0f, 16.0f, 8.0f, 0.5f, 0xFFFF0000);
+        DrawRect(48.0f, 56.0f, 64.0f, 64.0f, 0.5f, frame ? 0xFF00FF00 : 0xFF808080);
+        // The same kind of rectangle wound the other way round is culled.
+        const RhwVertex reversed[4] = {{16.0f, 24.0f, 0.5f, 1.0f, 0xFFFFFFFF, 0.0f, 0.0f},
+                                       {16.0f, 40.0f, 0.5f, 1.0f, 0xFFFFFFFF, 0.0f, 1.0f},
+                                       {48.0f, 24.0f, 0.5f, 1.0f, 0xFFFFFFFF, 1.0f, 0.0f},
+                                       {48.0f, 40.0f, 0.5f, 1.0f, 0xFFFFFFFF, 1.0f, 1.0f}};
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, reversed, sizeof(RhwVertex)), D3D_OK);
+        const D3DVIEWPORT9 corner = {40, 8, 8, 4, 0.0f, 1.0f};
+        ASSERT_EQ(m_device->SetViewport(&corner), D3D_OK);
+        ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFF00, 1.0f, 0), D3D_OK);
+        const D3DVIEWPORT9 whole = {0, 0, kSize, kSize, 0.0f, 1.0f};
+        ASSERT_EQ(m_device->SetViewport(&whole), D3D_OK);
+        const RECT scissor = {0, 44, 4, 52};
+        m_device->SetScissorRect(&scissor);
+        m_device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+        DrawRect(0.0f, 0.0f, 64.0f, 64.0f, 0.5f, 0xFF00FFFF);
+        m_device->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+
+        const auto shot = ReadBack();
+        ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        const auto shown = ReadWindow();
+        ASSERT_EQ(shown.size(), shot.size());
+        for (const auto* pixels : {&shot, &shown})
+        {
+            EXPECT_TRUE(ColorNear(Pixel(*pixels, 0, 0), 0xFF0000));
+            EXPECT_TRUE(ColorNear(Pixel(*pixels, 15, 7), 0xFF0000));
+            EXPECT_TRUE(ColorNear(Pixel(*pixels, 16, 8), 0x000080));
+            EXPECT_TRUE(ColorNear(Pixel(*pixels, 63, 63), frame ? 0x00FF00 : 0x808080));
+            EXPECT_TRUE(ColorNear(Pixel(*pixels, 48, 56), frame ? 0x00FF00 : 0x808080));
+            EXPECT_TRUE(ColorNear(Pixel(*pixels, 47, 55), 0x000080));
+            EXPECT_TRUE(ColorNear(Pixel(*pixels, 32, 32), 0x000080)); // culled
+            EXPECT_TRUE(ColorNear(Pixel(*pixels, 40, 8), 0xFFFF00));
+            EXPECT_TRUE(ColorNear(Pixel(*pixels, 47, 11), 0xFFFF00));
+            EXPECT_TRUE(ColorNear(Pixel(*pixels, 47, 12), 0x000080));
+            EXPECT_TRUE(ColorNear(Pixel(*pixels, 3, 44), 0x00FFFF));
+            EXPECT_TRUE(ColorNear(Pixel(*pixels, 3, 51), 0x00FFFF));
+            EXPECT_TRUE(ColorNear(Pixel(*pixels, 4, 48), 0x000080));
+            EXPECT_TRUE(ColorNear(Pixel(*pixels, 2, 43), 0x000080));
+        }
+        for (size_t i = 0; i < shot.size(); ++i)
+            ASSERT_EQ(shown[i] & 0xFFFFFF, shot[i] & 0xFFFFFF) << "pixel " << i % kSize << ", " << i / kSize;
+
+        IDirect3DSurface9* front = nullptr;
+        ASSERT_EQ(m_device->CreateOffscreenPlainSurface(kSize, kSize, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &front,
+                                                        nullptr),
+                  D3D_OK);
+        ASSERT_EQ(m_device->GetFrontBufferData(0, front), D3D_OK);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(front->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        for (UINT y = 0; y < kSize; ++y)
+            for (UINT x = 0; x < kSize; ++x)
+                ASSERT_EQ(reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
+                                                            size_t(y) * locked.Pitch)[x] & 0xFFFFFF,
+                          Pixel(shown, x, y) & 0xFFFFFF)
+                    << x << ", " << y;
+        front->UnlockRect();
+        front->Release();
+    }
+}
+
+// The auto depth surface goes with the back buffer into the window and comes back out for another target, in
+// the right rows each way: depth written in the window masks a draw into a texture target, and depth written
+// there masks the next draw in the window. A back buffer of another size than the window is stretched onto it.
+TEST_P(GLDeviceTest, DepthTravelsWithTheBackBufferAndAnotherSizeIsStretchedOntoTheWindow)
+{
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    m_device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    m_device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    DrawRect(0.0f, 0.0f, 32.0f, 16.0f, 0.2f, 0xFFFF0000); // near, top left
+
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(m_device->CreateTexture(kSize, kSize, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                                      &texture, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &target), D3D_OK);
+    ASSERT_EQ(m_device->SetRenderTarget(0, target), D3D_OK);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    DrawRect(0.0f, 0.0f, 64.0f, 64.0f, 0.5f, 0xFF0000FF); // behind the near rectangle, in front elsewhere
+    const auto drawn = ReadBack(target);
+    EXPECT_TRUE(ColorNear(Pixel(drawn, 4, 4), 0x000000));
+    EXPECT_TRUE(ColorNear(Pixel(drawn, 40, 4), 0x0000FF));
+    EXPECT_TRUE(ColorNear(Pixel(drawn, 4, 40), 0x0000FF));
+
+    ASSERT_EQ(m_device->SetRenderTarget(0, m_backBuffer), D3D_OK);
+    DrawRect(0.0f, 0.0f, 64.0f, 64.0f, 0.4f, 0xFF00FF00); // in front of 0.5 only
+    auto pixels = ReadBack();
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 4, 4), 0xFF0000));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 40, 4), 0x00FF00));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 4, 40), 0x00FF00));
+    ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    if (GetParam())
+    {
+        const auto shown = ReadWindow();
+        for (size_t i = 0; i < pixels.size(); ++i)
+            ASSERT_EQ(shown[i] & 0xFFFFFF, pixels[i] & 0xFFFFFF) << "pixel " << i % kSize << ", " << i / kSize;
+    }
+    target->Release();
+    texture->Release();
+
+    // A back buffer half the window's size: the window shows it stretched to its whole size.
+    D3DPRESENT_PARAMETERS pp = Parameters();
+    pp.hDeviceWindow = m_window;
+    pp.BackBufferWidth = pp.BackBufferHeight = kSize / 2;
+    ASSERT_EQ(m_device->Reset(&pp), D3D_OK);
+    m_device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000080, 1.0f, 0);
+    DrawRect(0.0f, 0.0f, 8.0f, 8.0f, 0.5f, 0xFFFF0000);
+    pixels = ReadBack();
+    ASSERT_EQ(pixels.size(), size_t(kSize / 2) * (kSize / 2));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 4, 4, kSize / 2), 0xFF0000));
+    ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    if (GetParam())
+    {
+        const auto shown = ReadWindow();
+        EXPECT_TRUE(ColorNear(Pixel(shown, 2, 2), 0xFF0000));
+        EXPECT_TRUE(ColorNear(Pixel(shown, 13, 13), 0xFF0000));
+        EXPECT_TRUE(ColorNear(Pixel(shown, 20, 20), 0x000080));
+        EXPECT_TRUE(ColorNear(Pixel(shown, 60, 60), 0x000080));
+    }
 }
 
 } // namespace

@@ -66,6 +66,14 @@ bool ContextIsUsable(std::string* error)
 // every draw.
 thread_local GLContext* t_current = nullptr;
 
+bool g_offscreenWindowSurfaces = false;
+
+bool OffscreenVideoDriver()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && strcmp(driver, "offscreen") == 0;
+}
+
 } // namespace
 
 unsigned GLContext::VendorIdFromName(const char* vendor)
@@ -98,13 +106,18 @@ bool GLContext::DisplayUnavailable()
     return (!x11 || !*x11) && (!wayland || !*wayland);
 }
 
+void GLContext::UseOffscreenWindowSurfaces(bool use)
+{
+    g_offscreenWindowSurfaces = use;
+}
+
 GLContext* GLContext::Create(SDL_Window* window, std::string* error)
 {
     std::string ignored;
     if (!error)
         error = &ignored;
 
-    if (window && !DisplayUnavailable())
+    if (window && (!DisplayUnavailable() || (g_offscreenWindowSurfaces && OffscreenVideoDriver())))
     {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -190,7 +203,13 @@ void GLContext::MakeCurrent()
     if (t_current == this)
         return;
     if (m_sdlContext)
+    {
+        // SDL skips the call while it believes its context is current, which it still does after another
+        // context was made current through EGL: it is told to let go first.
+        if (SDL_GL_GetCurrentContext() == m_sdlContext)
+            SDL_GL_MakeCurrent(m_window, nullptr);
         SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_sdlContext));
+    }
     else
         eglMakeCurrent(static_cast<EGLDisplay>(m_eglDisplay), EGL_NO_SURFACE, EGL_NO_SURFACE,
                        static_cast<EGLContext>(m_eglContext));

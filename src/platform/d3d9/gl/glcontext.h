@@ -1,6 +1,7 @@
 // The OpenGL context the GL device draws with: either a core-profile context on an SDL window, or, when there is
-// no display (tests, CI), an EGL surfaceless context on Mesa. Either way the device renders into its own
-// framebuffer objects; the window's default framebuffer only receives the finished frame at Present.
+// no display (tests, CI), an EGL surfaceless context on Mesa. On a window the device draws the back buffer into
+// the window's default framebuffer when the window shows it as it is (gldevice.h), and otherwise copies the
+// finished frame there at Present; surfaceless it renders into its own framebuffer objects only.
 #pragma once
 
 #include <string>
@@ -24,6 +25,9 @@ public:
 
     // True when no display is in use: there is no window framebuffer and Present only finishes the frame.
     static bool DisplayUnavailable();
+    // For tests and benchmarks: under SDL's offscreen video driver, contexts made later for a window draw on that
+    // window's own off-screen surface, as they would on a display, instead of being surfaceless.
+    static void UseOffscreenWindowSurfaces(bool use);
 
     bool IsHeadless() const { return m_window == nullptr; }
     SDL_Window* Window() const { return m_window; }

@@ -24,6 +24,7 @@ namespace
 {
 
 GLLimits g_limits;
+bool g_windowDrawingAllowed = true;
 
 DWORD FloatBits(float value)
 {
@@ -149,6 +150,16 @@ bool ValidMultisample(D3DMULTISAMPLE_TYPE type)
 
 } // namespace
 
+void GLDevice::AllowWindowDrawing(bool allow)
+{
+    g_windowDrawingAllowed = allow;
+}
+
+bool WindowDrawingAllowed()
+{
+    return g_windowDrawingAllowed;
+}
+
 const GLLimits& CurrentGLLimits()
 {
     return g_limits;
@@ -233,6 +244,25 @@ HRESULT GLDevice::Initialise(D3DPRESENT_PARAMETERS* parameters)
         return D3DERR_NOTAVAILABLE;
     }
     m_context->MakeCurrent();
+    if (!m_context->IsHeadless())
+    {
+        // The back buffer can be drawn in the window only if the window's framebuffer holds what it and a
+        // D24S8 auto depth surface hold. A new context has the window's framebuffer bound.
+        GLint drawBuffer = GL_BACK;
+        glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
+        const GLenum colour = drawBuffer == GL_FRONT ? GL_FRONT_LEFT : GL_BACK_LEFT;
+        GLint red = 0, green = 0, blue = 0, depth = 0, stencil = 0;
+        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, colour, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, &red);
+        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, colour, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
+                                              &green);
+        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, colour, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, &blue);
+        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
+                                              &depth);
+        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
+                                              &stencil);
+        m_windowFormatMatches = glGetError() == GL_NO_ERROR && red == 8 && green == 8 && blue == 8 && depth == 24 &&
+                                stencil == 8;
+    }
 
     const int version = epoxy_gl_version();
     m_hasTextureStorage = version >= 42 || epoxy_has_gl_extension("GL_ARB_texture_storage");
@@ -301,6 +331,7 @@ HRESULT GLDevice::Initialise(D3DPRESENT_PARAMETERS* parameters)
     for (int i = 0; i < 256; ++i)
         m_gamma.red[i] = m_gamma.green[i] = m_gamma.blue[i] = WORD(i * 257);
     SetDefaultState();
+    UpdateWindowDrawing();
     m_context->SetSwapInterval(pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     *parameters = pp;
     return D3D_OK;
@@ -602,9 +633,12 @@ HRESULT GLDevice::Reset(D3DPRESENT_PARAMETERS* presentationParameters)
         return D3DERR_INVALIDCALL;
     MakeCurrent();
     m_present = pp;
+    // The images are new: whatever the window held of the old ones is gone.
+    m_colorInWindow = m_depthInWindow = false;
     if (!CreateImplicitSurfaces())
         return D3DERR_OUTOFVIDEOMEMORY;
     SetDefaultState();
+    UpdateWindowDrawing();
     m_context->SetSwapInterval(pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     *presentationParameters = pp;
     return D3D_OK;
@@ -630,6 +664,7 @@ void GLDevice::SetGammaRamp(UINT swapChain, DWORD flags, const D3DGAMMARAMP* ram
     // The window system applies the ramp when it can; otherwise Present applies it as a last pass.
     m_gammaByWindow = m_present.hDeviceWindow && !m_context->IsHeadless() &&
                       SetWindowGammaRamp(m_present.hDeviceWindow, m_gamma.red, m_gamma.green, m_gamma.blue);
+    UpdateWindowDrawing();
 }
 
 void GLDevice::GetGammaRamp(UINT swapChain, D3DGAMMARAMP* ramp)

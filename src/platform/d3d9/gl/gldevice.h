@@ -5,6 +5,11 @@
 // input) and then issues one GL draw. The device renders into its own framebuffer objects, with rows stored
 // top first like the device API's surfaces (clip y negated under the lower-left origin, depth 0..1), so
 // viewports, scissor rectangles, locks and read-backs need no flipping; Present flips once onto the window.
+// When the window shows the back buffer as it is (same size, no gamma pass, no multisampling, a discarded
+// swap), the back buffer and its auto depth surface are drawn straight into the window's default framebuffer
+// under the upper-left clip origin instead, which stores the same picture with the same rasterisation, and
+// Present only swaps. Their pixels then live in the window: anything else that reads or writes them (a lock,
+// a copy, another target paired with the auto depth surface) first copies them back into their own images.
 // Fixed-function state selects generated programs (glshadergen.h); named shaders run their registered GLSL
 // (glshaderregistry.h). Programs are cached by the state that selects them.
 #pragma once
@@ -36,11 +41,17 @@ struct GLLimits
     bool known = false;
 };
 const GLLimits& CurrentGLLimits();
+// Whether GLDevice::AllowWindowDrawing last allowed drawing in the window.
+bool WindowDrawingAllowed();
 
 class GLDevice final : public IDirect3DDevice9
 {
 public:
     // Creates the context, the back buffer and the default state. On failure *result is set and null returned.
+    // For benchmarks: whether devices may draw the back buffer in the window (the default) or always present it
+    // with a copy from their own image, as a baseline. Taken up by each device at its next present.
+    static void AllowWindowDrawing(bool allow);
+
     static GLDevice* Create(GLDirect3D* direct3d, UINT adapter, HWND focusWindow, DWORD behaviorFlags,
                             D3DPRESENT_PARAMETERS* parameters, HRESULT* result);
 
@@ -241,6 +252,20 @@ private:
     void UnbindStreamZeroAfterUP();
     bool BlitSurface(GLSurface* source, const RECT& sourceRect, GLSurface* dest, const RECT& destRect, bool linear);
     void PresentToWindow(const RECT* sourceRect);
+    // Whether the back buffer can be drawn in the window now (see the top of the file); re-evaluated when the
+    // window, the gamma ramp or the back buffer changes and at every present.
+    void UpdateWindowDrawing();
+    // Binds the framebuffer that draws go to: the window's or the device's own.
+    void RebindDrawTarget();
+    // Sets the clip origin and the point sprite origin for drawing into the window (upper left) or into the
+    // device's framebuffer objects (lower left).
+    void SetWindowOrigin(bool window);
+    // Copies the back buffer's colour and/or the auto depth surface between the window and their own images,
+    // rows mirrored.
+    void CopyWindowImages(bool toWindow, bool color, bool depth);
+    // Before `surface` is read or written outside a draw: the pixels the window holds for it come back into
+    // its own image. `writing` leaves them there, so the window takes them again at the next draw.
+    void TakeFromWindow(const GLSurface* surface, bool writing);
     void EnsureFrontTexture();
     void CopyFrontBuffer();
     bool GammaIsIdentity() const;
@@ -437,6 +462,13 @@ private:
     GLuint m_frontTexture = 0;
     UINT m_frontWidth = 0, m_frontHeight = 0;
     bool m_keepFront = false;
+    // Drawing into the window: possible for the next frame (m_windowDrawable), bound now (m_drawingToWindow),
+    // and whether the window holds the back buffer's colour and the auto depth surface's current pixels.
+    bool m_windowDrawable = false;
+    bool m_windowFormatMatches = false; // the window's framebuffer is 8-bit RGB with 24-bit depth, 8-bit stencil
+    bool m_drawingToWindow = false;
+    bool m_colorInWindow = false, m_depthInWindow = false;
+    bool m_upperLeftOrigin = false;
     std::vector<uint8_t> m_scratch;
 };
 

@@ -225,12 +225,124 @@ GLenum DepthPoint(const GLSurface* surface)
 
 } // namespace
 
+void GLDevice::UpdateWindowDrawing()
+{
+    bool drawable = false;
+    if (WindowDrawingAllowed() && m_windowFormatMatches && m_present.SwapEffect == D3DSWAPEFFECT_DISCARD &&
+        m_present.BackBufferFormat == D3DFMT_X8R8G8B8 && m_backBuffer && !m_backBuffer->GLRenderbuffer() &&
+        m_present.EnableAutoDepthStencil && m_autoDepth && m_autoDepth->Desc().Format == D3DFMT_D24S8 &&
+        (GammaIsIdentity() || m_gammaByWindow))
+    {
+        int width = 0, height = 0;
+        m_context->DrawableSize(&width, &height);
+        drawable = UINT(width) == m_present.BackBufferWidth && UINT(height) == m_present.BackBufferHeight;
+    }
+    if (drawable != m_windowDrawable)
+    {
+        m_windowDrawable = drawable;
+        m_dirty |= kDirtyFramebuffer;
+    }
+}
+
+void GLDevice::RebindDrawTarget()
+{
+    m_cache.BindDrawFramebuffer(m_drawingToWindow ? 0 : m_fbo);
+}
+
+void GLDevice::SetWindowOrigin(bool window)
+{
+    if (window == m_upperLeftOrigin)
+        return;
+    m_upperLeftOrigin = window;
+    // The window's rows run bottom first: the upper-left origin (with clip y still negated) puts the device's
+    // top row at the window's top with the rasterisation of the lower-left origin in the device's own images,
+    // and sprite coordinates follow it.
+    glClipControl(window ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, window ? GL_UPPER_LEFT : GL_LOWER_LEFT);
+    m_dirty |= kDirtyViewport;
+}
+
+void GLDevice::CopyWindowImages(bool toWindow, bool color, bool depth)
+{
+    if (!color && !depth)
+        return;
+    const GLint width = GLint(m_present.BackBufferWidth), height = GLint(m_present.BackBufferHeight);
+    const GLenum own = toWindow ? GL_READ_FRAMEBUFFER : GL_DRAW_FRAMEBUFFER;
+    if (toWindow)
+    {
+        m_cache.BindReadFramebuffer(m_readFbo);
+        m_cache.BindDrawFramebuffer(0);
+    }
+    else
+    {
+        m_cache.BindReadFramebuffer(0);
+        m_cache.BindDrawFramebuffer(m_blitFbo);
+    }
+    if (color)
+        AttachSurface(own, GL_COLOR_ATTACHMENT0, m_backBuffer);
+    if (depth)
+        AttachSurface(own, GL_DEPTH_STENCIL_ATTACHMENT, m_autoDepth);
+    // The window's own read and draw buffers stay as they are; only the device's framebuffer is pointed.
+    const GLenum buffer = color ? GLenum(GL_COLOR_ATTACHMENT0) : GLenum(GL_NONE);
+    if (toWindow)
+        glReadBuffer(buffer);
+    else
+        glDrawBuffers(1, &buffer);
+    m_cache.Enable(GL_SCISSOR_TEST, GLStateCache::kScissorTest, false);
+    const GLbitfield mask =
+        (color ? GL_COLOR_BUFFER_BIT : 0u) | (depth ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0u);
+    glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, mask, GL_NEAREST);
+    glFramebufferTexture2D(own, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glFramebufferTexture2D(own, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    RebindDrawTarget();
+    m_dirty |= kDirtyViewport;
+}
+
+void GLDevice::TakeFromWindow(const GLSurface* surface, bool writing)
+{
+    if (!surface)
+        return;
+    bool* inWindow = surface == m_backBuffer ? &m_colorInWindow : (surface == m_autoDepth ? &m_depthInWindow : nullptr);
+    if (!inWindow || !*inWindow)
+        return;
+    MakeCurrent();
+    CopyWindowImages(false, surface == m_backBuffer, surface == m_autoDepth);
+    if (writing)
+    {
+        *inWindow = false;
+        m_dirty |= kDirtyFramebuffer;
+    }
+}
+
 void GLDevice::ApplyFramebuffer()
 {
-    m_cache.BindDrawFramebuffer(m_fbo);
+    const bool toWindow = m_windowDrawable && m_renderTargets[0] == m_backBuffer && !m_renderTargets[1] &&
+                          !m_renderTargets[2] && !m_renderTargets[3] && m_depthStencil == m_autoDepth;
+    if (toWindow)
+    {
+        if (!m_colorInWindow || !m_depthInWindow)
+            CopyWindowImages(true, !m_colorInWindow, !m_depthInWindow);
+        m_colorInWindow = m_depthInWindow = true;
+    }
+    else
+    {
+        // What the window holds of an image this framebuffer uses comes back into the image first.
+        bool color = false;
+        for (const GLSurface* target : m_renderTargets)
+            color = color || (m_colorInWindow && target == m_backBuffer);
+        const bool depth = m_depthInWindow && m_depthStencil == m_autoDepth;
+        m_drawingToWindow = false;
+        CopyWindowImages(false, color, depth);
+        m_colorInWindow = m_colorInWindow && !color;
+        m_depthInWindow = m_depthInWindow && !depth;
+    }
+    m_drawingToWindow = toWindow;
+    SetWindowOrigin(toWindow);
+    RebindDrawTarget();
     bool changed = false;
     GLenum drawBuffers[4];
-    for (int i = 0; i < 5; ++i)
+    // The window's framebuffer takes no attachments; the device's keeps its own until it is bound again.
+    for (int i = 0; i < 5 && !toWindow; ++i)
     {
         const GLSurface* surface = i < 4 ? m_renderTargets[i] : m_depthStencil;
         Attachment want;
@@ -287,9 +399,11 @@ void GLDevice::ApplyViewportAndScissor()
     // by that half pixel. Moving the vertices instead (where GL has no fractional viewport) takes triangles
     // on the viewport's edges half a pixel past the clip volume, which costs the software rasteriser its
     // fast path.
+    // In the window, whose rows run bottom first, the rectangles are mirrored and the half pixel goes up.
     const float half = m_hasFloatViewport ? 0.5f : 0.0f;
-    m_cache.Viewport(float(m_viewport.X) + half, float(m_viewport.Y) + half, float(m_viewport.Width),
-                     float(m_viewport.Height));
+    const float y = m_drawingToWindow ? float(m_targetHeight) - float(m_viewport.Y) - float(m_viewport.Height) - half
+                                      : float(m_viewport.Y) + half;
+    m_cache.Viewport(float(m_viewport.X) + half, y, float(m_viewport.Width), float(m_viewport.Height));
     m_cache.DepthRange(m_viewport.MinZ, m_viewport.MaxZ);
     const bool scissor = m_rs[D3DRS_SCISSORTESTENABLE] != 0;
     m_cache.Enable(GL_SCISSOR_TEST, GLStateCache::kScissorTest, scissor);
@@ -297,7 +411,7 @@ void GLDevice::ApplyViewportAndScissor()
     {
         const LONG left = std::max<LONG>(m_scissor.left, 0), top = std::max<LONG>(m_scissor.top, 0);
         const LONG right = std::max(m_scissor.right, left), bottom = std::max(m_scissor.bottom, top);
-        m_cache.Scissor(left, top, right - left, bottom - top);
+        m_cache.Scissor(left, m_drawingToWindow ? LONG(m_targetHeight) - bottom : top, right - left, bottom - top);
     }
     m_dirty &= ~kDirtyViewport;
 }
@@ -1335,7 +1449,7 @@ HRESULT GLDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
         const bool whole = l == 0 && t == 0 && UINT(r) >= m_targetWidth && UINT(b) >= m_targetHeight;
         m_cache.Enable(GL_SCISSOR_TEST, GLStateCache::kScissorTest, !whole);
         if (!whole)
-            m_cache.Scissor(l, t, r - l, b - t);
+            m_cache.Scissor(l, m_drawingToWindow ? LONG(m_targetHeight) - b : t, r - l, b - t);
         glClear(bits);
     }
     // Masks and the scissor box are the draw state's again at the next draw.
@@ -1386,6 +1500,7 @@ bool GLDevice::ReadSurface(GLSurface* surface, const RECT& rect, uint8_t* destin
     if (info.kind == FormatKind::Compressed || !surface->Valid() || (info.bytesPerTexel && pitch % info.bytesPerTexel))
         return false;
     MakeCurrent();
+    TakeFromWindow(surface, false);
     GLuint resolved = 0;
     m_cache.BindReadFramebuffer(m_readFbo);
     const bool depth = info.kind == FormatKind::Depth;
@@ -1404,7 +1519,7 @@ bool GLDevice::ReadSurface(GLSurface* surface, const RECT& rect, uint8_t* destin
         glBlitFramebuffer(0, 0, GLint(desc.Width), GLint(desc.Height), 0, 0, GLint(desc.Width), GLint(desc.Height),
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-        m_cache.BindDrawFramebuffer(m_fbo);
+        RebindDrawTarget();
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolved, 0);
         m_dirty |= kDirtyViewport;
     }
@@ -1438,6 +1553,7 @@ bool GLDevice::WriteSurface(GLSurface* surface, const RECT& rect, const uint8_t*
         !RectInside(rect, surface->Desc().Width, surface->Desc().Height) || pitch % info.bytesPerTexel)
         return false;
     MakeCurrent();
+    TakeFromWindow(surface, true);
     const GLenum target = surface->GLTextureTarget();
     BindForUpload(target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z
                       ? GLenum(GL_TEXTURE_CUBE_MAP)
@@ -1459,6 +1575,8 @@ bool GLDevice::BlitSurface(GLSurface* source, const RECT& sourceRect, GLSurface*
     const bool depth = sourceInfo.kind == FormatKind::Depth;
     if (depth != dest->IsDepthImage() || dest->Kind() == SurfaceKind::OffscreenPlain)
         return false;
+    TakeFromWindow(source, false);
+    TakeFromWindow(dest, true);
     // A colour copy of the same size between two 2D textures of one format is a plain copy of texels: no
     // framebuffer blit, which a software driver runs as a draw with shaders it compiles first.
     const bool sameSize = sourceRect.right - sourceRect.left == destRect.right - destRect.left &&
@@ -1518,7 +1636,7 @@ bool GLDevice::BlitSurface(GLSurface* source, const RECT& sourceRect, GLSurface*
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
-    m_cache.BindDrawFramebuffer(m_fbo);
+    RebindDrawTarget();
     if (staging)
     {
         m_cache.ForgetTexture(staging);
@@ -1588,6 +1706,7 @@ HRESULT GLDevice::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOL
     if (!target->IsRenderTargetImage() || !target->Valid())
         return D3DERR_INVALIDCALL;
     MakeCurrent();
+    TakeFromWindow(target, true);
     m_cache.BindDrawFramebuffer(m_blitFbo);
     AttachSurface(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target);
     const GLenum drawBuffer = GL_COLOR_ATTACHMENT0;
@@ -1600,7 +1719,7 @@ HRESULT GLDevice::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOL
     m_cache.Scissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
     glClear(GL_COLOR_BUFFER_BIT);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    m_cache.BindDrawFramebuffer(m_fbo);
+    RebindDrawTarget();
     m_dirty |= kDirtyRaster | kDirtyViewport;
     return D3D_OK;
 }
@@ -1623,6 +1742,9 @@ void GLDevice::EnsureFrontTexture()
 
 void GLDevice::DrawGammaPass(GLuint sourceTexture, int destWidth, int destHeight, bool flip)
 {
+    // The pass places its pixels by gl_FragCoord under the lower-left origin; the next draw sets the origin again.
+    SetWindowOrigin(false);
+    m_dirty |= kDirtyFramebuffer;
     if (!m_gammaProgram)
     {
         static const char* const kVertex = "#version 330 core\n"
@@ -1715,6 +1837,10 @@ void GLDevice::CopyFrontBuffer()
 {
     EnsureFrontTexture();
     const bool gammaPass = !GammaIsIdentity() && !m_gammaByWindow && !m_backBuffer->GLRenderbuffer();
+    // A gamma pass samples the back buffer's own image; a plain copy reads the window when it holds the frame.
+    if (gammaPass)
+        TakeFromWindow(m_backBuffer, false);
+    const bool fromWindow = m_colorInWindow && !gammaPass;
     m_cache.BindDrawFramebuffer(m_blitFbo);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_frontTexture, 0);
     const GLenum drawBuffer = GL_COLOR_ATTACHMENT0;
@@ -1722,6 +1848,14 @@ void GLDevice::CopyFrontBuffer()
     if (gammaPass)
     {
         DrawGammaPass(m_backBuffer->GLTexture(), int(m_frontWidth), int(m_frontHeight), false);
+    }
+    else if (fromWindow)
+    {
+        m_cache.BindReadFramebuffer(0);
+        m_cache.Enable(GL_SCISSOR_TEST, GLStateCache::kScissorTest, false);
+        glBlitFramebuffer(0, 0, GLint(m_frontWidth), GLint(m_frontHeight), 0, GLint(m_frontHeight),
+                          GLint(m_frontWidth), 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        m_dirty |= kDirtyViewport;
     }
     else
     {
@@ -1735,7 +1869,7 @@ void GLDevice::CopyFrontBuffer()
         m_dirty |= kDirtyViewport;
     }
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    m_cache.BindDrawFramebuffer(m_fbo);
+    RebindDrawTarget();
 }
 
 void GLDevice::PresentToWindow(const RECT* sourceRect)
@@ -1778,19 +1912,32 @@ void GLDevice::PresentToWindow(const RECT* sourceRect)
         m_dirty |= kDirtyViewport;
     }
     m_context->Swap();
-    m_cache.BindDrawFramebuffer(m_fbo);
+    RebindDrawTarget();
 }
 
 HRESULT GLDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
                           const RGNDATA* dirtyRegion)
 {
     MakeCurrent();
+    // A frame drawn in the window is shown by the swap alone when the window shows the whole back buffer as it
+    // is (the window may have been resized or the gamma ramp changed since it was bound); otherwise it comes
+    // back into the back buffer's image for the usual pass.
+    UpdateWindowDrawing();
+    const UINT width = m_present.BackBufferWidth, height = m_present.BackBufferHeight;
+    const bool wholeSource = !sourceRect || !RectInside(*sourceRect, width, height) ||
+                             (sourceRect->left == 0 && sourceRect->top == 0 && UINT(sourceRect->right) == width &&
+                              UINT(sourceRect->bottom) == height);
+    const bool direct = m_colorInWindow && m_windowDrawable && wholeSource;
+    if (!direct)
+        TakeFromWindow(m_backBuffer, true);
     if (m_keepFront)
         CopyFrontBuffer();
-    if (!m_context->IsHeadless())
-        PresentToWindow(sourceRect);
-    else
+    if (m_context->IsHeadless())
         glFlush();
+    else if (direct)
+        m_context->Swap();
+    else
+        PresentToWindow(sourceRect);
     return D3D_OK;
 }
 
