@@ -409,6 +409,10 @@ void CPanelLoadingScreen::ShowNormalControls()
 void CPanelLoadingScreen::PlayMovieBlocking()
 {
     CFrontEndHost& host = GetFrontEndHost();
+    // A screen closed after its first frame (a movie played behind a fresh loading screen) has queued its
+    // movie without opening it; it is opened here, or the loop below would end before the movie began.
+    if (!IsMoviePlaying() && !m_aMovies.IsEmpty())
+        MovieStep(0.0f);
     host.RenderLoadingFrame(1, 1);
     while (IsMoviePlaying() && !m_bCloseRequested)
     {

@@ -224,8 +224,11 @@ void CQorSound::PlayMusicTrack(int cueIndex, uint16_t track)
         record->nVoice = -1;
         FreeMusicRecord();
     }
-    else if (record && record->nVoice != -1)
+    else if (record)
     {
+        // Also a record whose piece never got a voice (held while the window had no focus): the next
+        // piece's record takes its place, so kept it would be lost, and released later it would play a
+        // piece that is no longer wanted.
         FreeMusicRecord();
     }
     if (track == 0 || variation == -1)

@@ -207,6 +207,25 @@ TEST_F(LoadingScreenTest, DeletingTheScreenPlaysItsMovieToTheEndFirst)
     EXPECT_EQ(panel->GetMovieCount(), 0);
 }
 
+// A movie played behind a fresh loading screen: one frame starts the movie mode, and the close that follows
+// at once still opens and plays the movie.
+TEST_F(LoadingScreenTest, ClosingTheScreenAfterItsFirstFrameStillPlaysItsMovie)
+{
+    auto panel = std::make_unique<ScriptedLoadingScreen>(nullptr);
+    panel->m_results["fenarrive"] = -1;
+    panel->m_nFramesPerMovie = 5;
+    panel->AddMovie(CResRef("fenarrive"));
+    panel->Draw(0.03f);
+    ASSERT_TRUE(panel->IsMovieModeOn());
+    ASSERT_TRUE(panel->m_tried.empty()) << "the first frame only starts the movie mode";
+    const int before = m_host.m_nLoadingFrames;
+    panel->Finish();
+    EXPECT_EQ(panel->m_tried, std::vector<std::string>{"fenarrive"});
+    EXPECT_GE(m_host.m_nLoadingFrames - before, 5) << "the movie played to its end";
+    EXPECT_EQ(panel->GetMovieCount(), 0);
+    EXPECT_EQ(m_host.m_bLoadingMovie, 0);
+}
+
 TEST_F(LoadingScreenTest, TheSmallLoadingBarFillsAndClosesOneSecondAfterItIsFull)
 {
     auto* bar = Gui().NewPanelAs<CPanelHideLoad>(kPanelHideLoad);
