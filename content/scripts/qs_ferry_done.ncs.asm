@@ -1,6 +1,6 @@
 ; The reed watch's second group is complete: the heron at the ferry has been told, and the quest is done.
 ; The player earns a style-map point and the rewards panel says so; the heron hands over the ferryman's key,
-; which opens the gatehouse door by the way to the fen. Run with the player as caller.
+; which the ferryman's locked chest takes. Run with the player as caller.
     PushConstant int 1
     PushConstant object 0       ; the player
     CallCommand 871 2           ; AddMapPoints(player, 1)

@@ -1,7 +1,6 @@
 // The sample marsh's placeables in the running program, driven by pushed keys: the locked chest refuses
-// the player (it has no key), the locked door stops the player until the use key opens it with the ferryman's
-// key, the player then walks through where the closed door stood, and a save and a load put the door's state
-// back.
+// the player (it has no key), the closed door stops the player until the use key opens it, the player then
+// walks through where the closed door stood, and a save and a load put the door's state back.
 #include "app/appbase.h"
 #include "app/apprequest.h"
 #include "app/campaign.h"
@@ -98,10 +97,7 @@ TEST_F(PlaceableEndToEnd, TheLockedChestRefusesTheDoorOpensToTheUseKeyAndItsStat
     EXPECT_GT(stopped, at.y - 1.4f) << "the player walked up to the door";
     EXPECT_LT(stopped, at.y - 0.2f) << "the closed door's walk mesh stopped the player";
 
-    // With the ferryman's key (item row 4) the use key unlocks and opens it; the player walks through where
-    // the panel stood.
-    EXPECT_EQ(door->m_bLocked, 1);
-    Player()->AcquireItem(4, 1, 0);
+    // The use key opens it; the player walks through where the panel stood.
     Place({at.x, at.y - 1.3f, 0.0f}, {0.0f, 1.0f, 0.0f});
     Tap(SDL_SCANCODE_COMMA);
     for (int i = 0; i < 60 && std::string(door->GetStateName()) != "open"; ++i)
