@@ -28,13 +28,6 @@ class AmuletEndToEnd : public vesktest::NewGameEndToEndTest
 {
 protected:
     CGuiPanelManager& Gui() const { return *g_pAppBase->m_pGuiManager; }
-    void Tap(SDL_Scancode key)
-    {
-        PushKey(key, true);
-        Frames(*m_loop, 1);
-        PushKey(key, false);
-        Frames(*m_loop, 3);
-    }
     static std::string Text(CGuiLabel& label) { return label.GetText().GetProps().m_sText.CStr(); }
 };
 

@@ -51,15 +51,6 @@ protected:
         return item != nullptr ? item->GetText().GetProps().m_sText.CStr() : "(none)";
     }
 
-    // A key pressed for one frame, then released.
-    void Tap(SDL_Scancode key)
-    {
-        PushKey(key, true);
-        Frames(*m_loop, 1);
-        PushKey(key, false);
-        Frames(*m_loop, 3);
-    }
-
     // Frames until the reply bar offers the player's replies and has stopped moving (at most 30 s).
     void PlayUntilReplies()
     {

@@ -83,13 +83,6 @@ protected:
         }
     }
 
-    // A click on the centre of a control of a panel.
-    void ClickOn(CMainLoop& loop, CGuiPanel& panel, CGuiControl& control)
-    {
-        const CGuiRect& p = panel.GetExtent();
-        const CGuiRect& c = control.GetExtent();
-        Click(loop, p.left + c.left + c.width / 2, p.top + c.top + c.height / 2);
-    }
     // From the main menu, New Game clicked and the small loading bar waited out: the character select panel.
     CPanelCharSelect* OpenCharacterSelect(CMainLoop& loop)
     {
@@ -103,22 +96,6 @@ protected:
         Frames(loop, 60);
         return gui.GetPanelAs<CPanelCharSelect>(kPanelCharacterSelect);
     }
-    // Letters typed on the keyboard: each key down for a frame, then up.
-    void TypeLetters(CMainLoop& loop, const char* letters)
-    {
-        SDL_Window* window = GetSDLWindow(g_EngineWindow.window);
-        for (const char* c = letters; *c; ++c)
-            for (bool down : {true, false})
-            {
-                SDL_Event event{};
-                event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-                event.key.keysym.scancode = SDL_Scancode(SDL_SCANCODE_A + (*c - 'a'));
-                event.key.windowID = window ? SDL_GetWindowID(window) : 0;
-                SDL_PushEvent(&event);
-                Frames(loop, 1);
-            }
-    }
-
     std::unique_ptr<CMainLoop> m_loop;
 };
 

@@ -44,20 +44,6 @@ protected:
 
     CCampaign* Campaign() const { return g_pAppBase->m_pCampaign; }
 
-    // Frames until `done` holds, at most `limit`; whether it came. `each` runs before every frame.
-    bool FramesUntil(const std::function<bool()>& done, int limit, const std::function<void()>& each = {})
-    {
-        for (int frame = 0; frame < limit; ++frame)
-        {
-            if (done())
-                return true;
-            if (each)
-                each();
-            Frames(*m_loop, 1);
-        }
-        return done();
-    }
-
     void Button(SDL_GameControllerButton button, bool down, SDL_Joystick* pad = nullptr)
     {
         SDL_JoystickSetVirtualButton(pad ? pad : m_pad.Get(), button, down ? 1 : 0);

@@ -17,13 +17,6 @@ namespace panelsendtoend
 class PanelsEndToEnd : public vesktest::NewGameEndToEndTest
 {
 protected:
-    void Tap(SDL_Scancode key)
-    {
-        PushKey(key, true);
-        Frames(*m_loop, 1);
-        PushKey(key, false);
-        Frames(*m_loop, 3);
-    }
     CGuiPanelManager& Gui() { return *g_pAppBase->m_pGuiManager; }
 };
 

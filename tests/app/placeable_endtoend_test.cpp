@@ -37,14 +37,6 @@ protected:
         Frames(*m_loop, 4);
     }
 
-    void Tap(SDL_Scancode key)
-    {
-        PushKey(key, true);
-        Frames(*m_loop, 1);
-        PushKey(key, false);
-        Frames(*m_loop, 3);
-    }
-
     // Holds the key that takes the player north (+y) for the given frames; answers the y reached. Which key
     // that is depends on the camera: the first that gains ground northwards.
     float WalkNorth(int frames)

@@ -1,32 +1,378 @@
-// The sample game played through in one run: Reed joins on the marsh's shore and fights the raiders at the
-// player's side; the win pays experience and silver and tells of it; the player crosses into the fen and walks
-// past its villagers, lifting the fog on the way; a save and a load bring back the fog, the companion, the focus
-// meter and the gems as they were.
+// The sample game played in one run as a player would. The first play-through starts on the front end: a
+// character made on the character screens; the heron met on the shore, whose first-visit reply is offered
+// while its condition holds, shown in the conversation bar; the reed watch's two task groups walked, the
+// journal showing the task moving from the first group to the second; the intro scene that brings Reed; the
+// raiders fought with Reed at the player's side and the second style taken by its number key mid-fight. The
+// second has Reed join after the intro and fight the raiders; the win pays experience and silver and tells
+// of it; the player crosses into the fen and walks past its villagers, lifting the fog on the way; a save and
+// a load bring back the fog, the companion, the focus meter and the gems as they were.
+//
+// Each step checks what the player would see there. The fixture's clock moves 50 ms a frame and every
+// combat AI draws from one seed, so the run repeats.
 #include "app/appbase.h"
 #include "app/apprequest.h"
 #include "app/campaign.h"
+#include "app/gameoptions.h"
+#include "app/saveslots.h"
+#include "base/qoraliaslist.h"
+#include "base/qorbase.h"
+#include "base/settingsserializer.h"
+#include "combat/styledescriptor.h"
 #include "creatures/playercreature.h"
+#include "frontend/panelcharselect.h"
+#include "frontend/panelloadgame.h"
+#include "frontend/panelmenu.h"
+#include "frontend/paneloptaudio.h"
+#include "frontend/paneloptions.h"
+#include "frontend/panelsavegame.h"
+#include "gui/guihost.h"
 #include "gui/guipanelmanager.h"
+#include "gui/guislider.h"
+#include "gui/panelconfirmation.h"
+#include "gui/panelconvo.h"
+#include "gui/panelkeyboard.h"
 #include "gui/paneltypes.h"
+#include "minigame/minigame.h"
+#include "objects/gameobject_ai.h"
+#include "objects/gameobject_inventory.h"
 #include "objects/gameobjectservices.h"
 #include "objects/gem.h"
 #include "objects/gemholder.h"
+#include "platform/win32/files.h"
+#include "screens/guijournal.h"
 #include "screens/panelcurselhench.h"
+#include "screens/panelingametabs.h"
+#include "screens/panelrewards.h"
+#include "screens/panelstore.h"
+#include "sound/qorsound.h"
+#include "story/conversation.h"
+#include "story/conversationpanels.h"
+#include "story/journal.h"
 #include "world/area.h"
+#include "world/artplaceable.h"
 #include "world/crowdobject.h"
 
 #include "support/newgamefixture.h"
+#include "support/virtualpad.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace
 {
+constexpr const char* kFirstVisitReply = "I have never been here before.";
+
+class CampaignPlayThroughEndToEnd : public vesktest::NewGameEndToEndTest
+{
+protected:
+    void TearDown() override
+    {
+        NewGameEndToEndTest::TearDown();
+        m_pad.Unplug();
+    }
+
+    static CCampaign* Campaign() { return g_pAppBase->m_pCampaign; }
+    static CArea* Area() { return Campaign() != nullptr ? Campaign()->GetActiveArea() : nullptr; }
+    static std::string AreaTag()
+    {
+        CArea* area = Area();
+        return area != nullptr ? area->GetTag().CStr() : "(no area)";
+    }
+    static CGuiPanelManager& Gui() { return *g_pAppBase->m_pGuiManager; }
+    // The types of the panels open, for failure messages.
+    static std::string OpenPanels()
+    {
+        std::string types;
+        for (int32_t type = kPanelTypeFirst; type < kPanelTypeLast; ++type)
+            if (Gui().GetPanel(type) != nullptr)
+                types += " " + std::to_string(type);
+        return types;
+    }
+    static int32_t ExploredCells()
+    {
+        int32_t count = 0;
+        for (uint32_t word : Area()->GetFogOfWarWords())
+            count += __builtin_popcount(word);
+        return count;
+    }
+    static float Apart(CGameObject& a, CGameObject& b)
+    {
+        const Vector d = a.GetPosition() - b.GetPosition();
+        return std::sqrt(d.x * d.x + d.y * d.y);
+    }
+    bool InArea(const char* tag)
+    {
+        CPlayerCreature* player = Player();
+        return Area() != nullptr && AreaTag() == tag && player != nullptr && player->GetAnimBase() != nullptr;
+    }
+    CQuest* Watch() { return Player()->m_Journal.GetQuestByResRef(CResRef("q_marsh")); }
+    static std::vector<std::string> RowTexts(CGuiListBox& list)
+    {
+        std::vector<std::string> texts;
+        for (int32_t i = 0; i < list.GetItemCount(); ++i)
+        {
+            CGuiLabel* label = list.GetItem(i)->AsLabel();
+            CGuiButton* button = list.GetItem(i)->AsButton();
+            texts.push_back(label    ? label->GetText().GetProps().m_sText.CStr()
+                            : button ? button->GetText().GetProps().m_sText.CStr()
+                                     : "");
+        }
+        return texts;
+    }
+    static std::vector<std::string> OfferedReplies(CConversation& conversation)
+    {
+        std::vector<std::string> texts;
+        for (const COfferedReply& reply : conversation.m_OfferedReplies)
+            texts.push_back(reply.m_Text.m_sText.CStr());
+        return texts;
+    }
+
+    // The character screens from the main menu: New Game, Accept on the first character, the name typed,
+    // Accept on the summary; play starts in the marsh.
+    void CreateCharacter(const char* name)
+    {
+        int clampFps = 0;
+        ASSERT_EQ(StartApplication(&clampFps), 0);
+        m_loop = std::make_unique<CMainLoop>(clampFps);
+        ASSERT_TRUE(m_loop->Start());
+        Frames(*m_loop, 2);
+        Click(*m_loop, 320, 240);
+        auto* menu = Gui().GetPanelAs<CPanelMenu>(kPanelMainMenu);
+        ASSERT_NE(menu, nullptr) << "the legal text gave way to the main menu";
+        ClickOn(*m_loop, *menu, *menu->m_ListBoxButtons.GetItem(0), &menu->m_ListBoxButtons);
+        ASSERT_TRUE(FramesUntil([&] { return Gui().GetPanel(kPanelCharacterSelect) != nullptr; }, 100));
+        auto* select = Gui().GetPanelAs<CPanelCharSelect>(kPanelCharacterSelect);
+        ClickOn(*m_loop, *select, select->m_ButtonAccept);
+        auto* keyboard = static_cast<CPanelKeyboard*>(Gui().GetHolder(CGuiPanelManager::kHolderKeyboard));
+        ASSERT_NE(keyboard, nullptr) << "the name entry opens";
+        keyboard->SetText(CQorString(""));
+        TypeLetters(*m_loop, name);
+        ASSERT_STREQ(keyboard->GetText().CStr(), name);
+        ClickOn(*m_loop, *keyboard, keyboard->m_ButtonDone);
+        auto* summary = Gui().GetPanelAs<CPanelCharSummary>(kPanelCharacterSummary);
+        ASSERT_NE(summary, nullptr) << "the summary follows the name";
+        ClickOn(*m_loop, *summary, summary->m_ButtonAccept);
+        ASSERT_TRUE(FramesUntil([&] { return Area() != nullptr; }, 200)) << "the new game began";
+    }
+
+    // Walks up to the object (W towards it) until within `reach`, then presses the use key (comma).
+    void WalkUpAndUse(CGameObject& object, float reach)
+    {
+        WalkTowards(object.GetPosition(), 300, [&] { return Apart(*Player(), object) < reach; });
+        Frames(*m_loop, 4);
+        Tap(SDL_SCANCODE_COMMA);
+    }
+
+    // The heron's conversation begun by the use key; null when none began within three seconds.
+    CConversation* TalkToTheHeron()
+    {
+        CGameObject* heron = ObjectByTag("cr_heron");
+        if (heron == nullptr)
+            return nullptr;
+        WalkUpAndUse(*heron, 2.5f);
+        CGameObject_AI& ai = *heron->GetAI();
+        FramesUntil([&] { return ai.GetConversation() != nullptr; }, 60);
+        if (ai.GetConversation() == nullptr)
+        {
+            // A press taken by what the player had selected before: once more, facing the heron.
+            const Vector at = Player()->GetPosition();
+            const Vector to = heron->GetPosition();
+            Player()->SetFacingImmediate(Vector{to.x - at.x, to.y - at.y, 0.0f});
+            Tap(SDL_SCANCODE_COMMA);
+            FramesUntil([&] { return ai.GetConversation() != nullptr; }, 60);
+        }
+        return ai.GetConversation();
+    }
+    // Frames until the conversation offers its replies (at most 30 s); false when it ended first.
+    bool UntilReplies(CGameObject& speaker)
+    {
+        return FramesUntil(
+            [&] {
+                CConversation* conversation = speaker.GetAI()->GetConversation();
+                CPanelConvoReply* bar = Gui().GetPanelAs<CPanelConvoReply>(kConvoReplyPanelType);
+                return conversation == nullptr ||
+                       (!conversation->m_OfferedReplies.empty() && bar != nullptr && !bar->IsLineMode() &&
+                        bar->GetList().GetItemCount() > 0 && bar->GetScheduler().GetPendingCount() == 0);
+            },
+            600) &&
+               speaker.GetAI()->GetConversation() != nullptr;
+    }
+    bool UntilConversationEnds(CGameObject& speaker)
+    {
+        return FramesUntil([&] { return speaker.GetAI()->GetConversation() == nullptr; }, 1200) &&
+               FramesUntil([&] { return Gui().GetPanel(kConvoReplyPanelType) == nullptr; }, 40);
+    }
+
+    // A page of the pause menu, the menu opened on the journal by its key and the page picked by a click on
+    // its tab; null when it did not open.
+    template <class Page> Page* OpenTab(int32_t tab)
+    {
+        if (Gui().GetPanel(kPanelInGameTabs) == nullptr)
+        {
+            Tap(SDL_SCANCODE_J);
+            FramesUntil([&] { return Gui().GetPanel(kPanelJournal) != nullptr; }, 60);
+        }
+        auto* tabs = Gui().GetPanelAs<CPanelInGameTabs>(kPanelInGameTabs);
+        if (tabs == nullptr)
+            return nullptr;
+        if (tabs->GetSelectedTab() != tab)
+        {
+            if (CGuiHilightLabel* label = tabs->GetTabLabel(tab))
+                ClickOn(*m_loop, *tabs, *label);
+            FramesUntil([&] { return Gui().GetPanel(g_aInGameTabs[tab].m_nPanelType) != nullptr; }, 60);
+        }
+        return Gui().GetPanelAs<Page>(g_aInGameTabs[tab].m_nPanelType);
+    }
+
+    // The file-system path of a save slot's folder, empty when the save folder cannot be resolved.
+    static std::filesystem::path SlotFolder(const CQorString& slot)
+    {
+        CQorString root;
+        std::string path;
+        if (!g_pQorBase->GetAliasList()->ResolveFileName("SAVE:", kResTypeInvalid, root) ||
+            !ResolvePlatformPath(root.CStr(), path))
+            return {};
+        return std::filesystem::path(path) / slot.CStr();
+    }
+
+    vesktest::PluggedPad m_pad;
+};
+
+TEST_F(CampaignPlayThroughEndToEnd, FromTheCharacterScreensThroughTheHeronTheWatchTheIntroAndTheRaiders)
+{
+    // A pad stands plugged in for the flight; the keyboard drives everything else.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    ASSERT_TRUE(m_pad.Plug(vesktest::XboxPadDesc())) << SDL_GetError();
+    SettingsSerializer::WriteInt("Game", "ScreenShotJpg", 0);
+
+    // ---- A character made on the front end: play begins in the marsh, under the player's control.
+    ASSERT_NO_FATAL_FAILURE(CreateCharacter("wren"));
+    ASSERT_NO_FATAL_FAILURE(PlayUntilControlled());
+    ASSERT_EQ(AreaTag(), "duskmarsh");
+    CPlayerCreature* player = Player();
+    EXPECT_STREQ(player->GetFullName().CStr(), "wren");
+    EXPECT_EQ(player->GetHealth(), player->GetHealthBase()) << "a new character at full health";
+    EXPECT_EQ(Gui().GetPanel(kPanelCharacterSelect), nullptr);
+
+    // ---- The heron on the shore: a first visit offers the reply whose condition (no visit before) holds.
+    CGameObject* heron = ObjectByTag("cr_heron");
+    ASSERT_NE(heron, nullptr);
+    CConversation* conversation = TalkToTheHeron();
+    ASSERT_NE(conversation, nullptr) << "the use key started the heron's conversation";
+    ASSERT_TRUE(UntilReplies(*heron));
+    EXPECT_EQ(OfferedReplies(*conversation), (std::vector<std::string>{kFirstVisitReply, "Farewell."}));
+    {
+        // The picture: the greeting in the black bar at the screen's top part, the replies below.
+        auto* entry = Gui().GetPanelAs<CPanelConvoEntry>(kConvoEntryPanelType);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_NE(std::string(entry->GetEntryText().CStr()).find("wren"), std::string::npos)
+            << "the greeting names the player";
+        vesktest::Picture picture;
+        ASSERT_NO_FATAL_FAILURE(Shoot(*m_loop, picture, "Screen0001.bmp"));
+        const CGuiRect bar = entry->GetExtent();
+        const auto sx = [](int32_t x) { return unsigned(x * ScreenWidth / 640); };
+        const auto sy = [](int32_t y) { return unsigned(y * ScreenHeight / 480); };
+        EXPECT_GT(picture.BrightIn(sx(40), sy(bar.top), sx(600), sy(bar.top + bar.height)), 20) << "text in the bar";
+        EXPECT_EQ(picture.BrightIn(0, sy(bar.top), sx(36), sy(bar.top + bar.height)), 0) << "the bar is black";
+    }
+    // Enter takes the first reply; the heron answers and the conversation ends.
+    Tap(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(UntilConversationEnds(*heron));
+    EXPECT_EQ(Campaign()->GetCutsceneDepth(), 0);
+
+    // ---- The reed watch: walking north through its south and north posts adds the quest to the journal
+    // and completes its first task group, which hands over to the second.
+    player->SetPosition(Vector(-3.0f, -5.0f, 0.0f), 1);
+    Frames(*m_loop, 2);
+    WalkTowards(Vector(-3.0f, 5.0f, 0.0f), 200, [&] { return Watch() != nullptr; });
+    ASSERT_NE(Watch(), nullptr) << "the south post began the quest";
+    CQuest* watch = Watch();
+    EXPECT_TRUE(watch->GetTaskGroup(0)->IsActive());
+    Tap(SDL_SCANCODE_J);
+    ASSERT_TRUE(FramesUntil([&] { return Gui().GetPanel(kPanelJournal) != nullptr; }, 60))
+        << "J opens the journal's page of the pause menu";
+    {
+        auto* journal = Gui().GetPanelAs<CGuiJournal>(kPanelJournal);
+        ASSERT_NE(journal, nullptr);
+        EXPECT_EQ(RowTexts(journal->GetQuestList()), (std::vector<std::string>{"The Reed Watch"}));
+        const std::vector<std::string> tasks = RowTexts(journal->GetTaskList());
+        EXPECT_NE(std::find(tasks.begin(), tasks.end(), "North post"), tasks.end()) << "the watch's group";
+        EXPECT_EQ(std::find(tasks.begin(), tasks.end(), "The ferry"), tasks.end());
+    }
+    Tap(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(FramesUntil([&] { return Gui().GetPanel(kPanelInGameTabs) == nullptr; }, 60)) << "Escape closes it";
+    player->SetFacingImmediate(Vector(0.0f, 1.0f, 0.0f));
+    WalkTowards(Vector(-3.0f, 5.0f, 0.0f), 200, [&] { return watch->GetTaskGroup(0)->IsComplete(); });
+    ASSERT_TRUE(watch->GetTaskGroup(0)->IsComplete()) << "the north post completed the watch group";
+    EXPECT_TRUE(watch->GetTaskGroup(1)->IsActive()) << "the ferry's group follows";
+    FramesUntil([&] { return Gui().GetPanel(kPanelHint) == nullptr; }, 200);
+    Frames(*m_loop, 10);
+    Tap(SDL_SCANCODE_J);
+    ASSERT_TRUE(FramesUntil([&] { return Gui().GetPanel(kPanelJournal) != nullptr; }, 60)) << "panels:" << OpenPanels();
+    {
+        auto* journal = Gui().GetPanelAs<CGuiJournal>(kPanelJournal);
+        const std::vector<std::string> tasks = RowTexts(journal->GetTaskList());
+        EXPECT_NE(std::find(tasks.begin(), tasks.end(), "The ferry"), tasks.end()) << "the ferry's task shows now";
+    }
+    Tap(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(FramesUntil([&] { return Gui().GetPanel(kPanelInGameTabs) == nullptr; }, 60));
+
+    // ---- The intro scene on the shore: skipping it brings Reed into the party, shown on the companion panel.
+    const Vector intro{-10.0f, -6.0f, 0.0f};
+    WalkTowards(intro, 300, [&] { return Campaign()->GetCutsceneDepth() != 0; });
+    ASSERT_EQ(Campaign()->GetCutsceneDepth(), 1) << "the intro began";
+    Frames(*m_loop, 5);
+    Campaign()->m_CutsceneSkipScript = "cs_marsh_skip";
+    Click(*m_loop, 320, 240);
+    Frames(*m_loop, 5);
+    CCreature* reed = player->GetHenchmanObject(0);
+    ASSERT_NE(reed, nullptr) << "Reed joined";
+    auto* companion = Gui().GetPanelAs<CPanelCurSelHench>(kPanelHenchman);
+    ASSERT_NE(companion, nullptr);
+    EXPECT_STREQ(companion->GetShownName().CStr(), "Reed");
+
+    // ---- The raiders' fight, with Reed at the player's side and the second style taken by its number key.
+    CCreature* a = CreatureByTag("cr_raider_a");
+    CCreature* b = CreatureByTag("cr_raider_b");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    const uint32_t experience = player->GetExperience();
+    const int32_t money = player->GetMoney();
+    WalkBetween(*a, *b, [&] { return player->m_bInCombat != 0; });
+    ASSERT_EQ(player->m_bInCombat, 1) << "the raiders took the player into a fight";
+    ASSERT_TRUE(FramesUntil([&] { return reed->m_bInCombat != 0 && player->m_bHenchmanCombatSetup != 0; }, 300))
+        << "Reed joined the fight";
+    EXPECT_LT(Apart(*reed, *player), 10.0f) << "at the player's side";
+    // A second style learnt, on key 2 of the style map.
+    const uint32_t firstStyle = player->m_nCurrentStyleId;
+    const uint32_t secondStyle = firstStyle == 1u ? 0u : 1u;
+    if (player->FindKnownStyle(int32_t(secondStyle)) < 0)
+        player->AddStyle(int32_t(secondStyle), 1);
+    player->m_aStyleMap[1] = secondStyle;
+    for (int press = 0; press < 4; ++press)
+        Tap(SDL_SCANCODE_COMMA);
+    PushKey(SDL_SCANCODE_2, true);
+    Frames(*m_loop, 2);
+    PushKey(SDL_SCANCODE_2, false);
+    ASSERT_TRUE(FramesUntil([&] { return player->m_nCurrentStyleId == secondStyle; }, 600))
+        << "key 2 switched the style mid-fight";
+    for (int press = 0; press < 4; ++press)
+        Tap(SDL_SCANCODE_COMMA);
+    a->ApplyDeath(0, 1, 0);
+    b->ApplyDeath(0, 1, 0);
+    EXPECT_EQ(player->GetExperience(), experience + 80);
+    EXPECT_EQ(player->GetMoney(), money + 30);
+    ASSERT_TRUE(FramesUntil([&] { return player->m_bInCombat == 0 && !player->HasPendingRewards(); }, 400))
+        << "the fight ended and its rewards were told";
+    EXPECT_GT(player->GetHealth(), 0);
+}
 
 class PlayThroughEndToEnd : public vesktest::NewGameEndToEndTest
 {

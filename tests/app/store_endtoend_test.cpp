@@ -27,13 +27,6 @@ protected:
     {
         return g_pAppBase->m_pGuiManager->GetPanelAs<CPanelStore>(CPanelStore::kPanelType);
     }
-    void Tap(SDL_Scancode key)
-    {
-        PushKey(key, true);
-        Frames(*m_loop, 1);
-        PushKey(key, false);
-        Frames(*m_loop, 3);
-    }
 };
 
 TEST_F(StoreEndToEnd, AConversationReplyOpensTheFerrymansStore)

@@ -70,6 +70,46 @@ protected:
         PushKey(SDL_SCANCODE_W, false);
     }
 
+    // W held towards the point, the player turned to face it every fifth frame, until `arrived` holds (at most
+    // `frames` frames); W is released again.
+    void WalkTowards(const Vector& point, int frames, const std::function<bool()>& arrived)
+    {
+        PushKey(SDL_SCANCODE_W, true);
+        for (int frame = 0; frame < frames && !arrived(); ++frame)
+        {
+            if (frame % 5 == 0 && Player() != nullptr)
+            {
+                const Vector at = Player()->GetPosition();
+                Player()->SetFacingImmediate(Vector{point.x - at.x, point.y - at.y, 0.0f});
+            }
+            Frames(*m_loop, 1);
+        }
+        PushKey(SDL_SCANCODE_W, false);
+    }
+
+    // Frames until `done` holds, at most `limit`; whether it came. `each` runs before every frame.
+    bool FramesUntil(const std::function<bool()>& done, int limit, const std::function<void()>& each = {})
+    {
+        for (int frame = 0; frame < limit; ++frame)
+        {
+            if (done())
+                return true;
+            if (each)
+                each();
+            Frames(*m_loop, 1);
+        }
+        return done();
+    }
+
+    // A key pressed for one frame, then released, and three frames more.
+    void Tap(SDL_Scancode key)
+    {
+        PushKey(key, true);
+        Frames(*m_loop, 1);
+        PushKey(key, false);
+        Frames(*m_loop, 3);
+    }
+
     // The new game begun; call PlayUntilControlled after it.
     void BeginNewGame()
     {

@@ -11,6 +11,8 @@
 #include "app/startup.h"
 #include "base/settingsserializer.h"
 #include "frontend/panelmenu.h"
+#include "gui/guilistbox.h"
+#include "gui/guipanel.h"
 #include "platform/crt/crt.h"
 #include "platform/d3d9/backends.h"
 #include "platform/d3d9/recording/recordingdevice.h"
@@ -85,6 +87,28 @@ protected:
     void Click(CMainLoop& loop, int32_t x640, int32_t y480)
     {
         PushLeftClick(x640 * ScreenWidth / 640, y480 * ScreenHeight / 480, [&] { Frames(loop, 1); });
+    }
+    // A left click on the centre of a control of a panel (of an item of `list` when one is given).
+    void ClickOn(CMainLoop& loop, CGuiPanel& panel, CGuiControl& control, CGuiListBox* list = nullptr)
+    {
+        const CGuiRect& p = panel.GetExtent();
+        CGuiRect c = control.GetExtent();
+        if (list)
+        {
+            c.left += list->GetItemArea().left;
+            c.top += list->GetItemArea().top;
+        }
+        Click(loop, p.left + c.left + c.width / 2, p.top + c.top + c.height / 2);
+    }
+    // Lower-case letters typed on the keyboard: each key down for a frame, then up.
+    void TypeLetters(CMainLoop& loop, const char* letters)
+    {
+        for (const char* c = letters; *c; ++c)
+            for (bool down : {true, false})
+            {
+                PushKey(SDL_Scancode(SDL_SCANCODE_A + (*c - 'a')), down);
+                Frames(loop, 1);
+            }
     }
     void PushKey(SDL_Scancode code, bool down)
     {
