@@ -14,12 +14,14 @@
 #include "app/appbase.h"
 #include "app/apprequest.h"
 #include "app/campaign.h"
+#include "base/qorresman.h"
 #include "creatures/playercreature.h"
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
 #include "minigame/minigame.h"
 #include "objects/gameobject.h"
 #include "objects/gameobject_ai.h"
+#include "objects/aimaster.h"
 #include "objects/gameobjectservices.h"
 #include "platform/d3d9/backends.h"
 #include "platform/dsound/dsound.h"
@@ -27,6 +29,7 @@
 #include "screens/panelingametabs.h"
 #include "screens/panelworldmap.h"
 #include "script/virtualmachine.h"
+#include "sound/qorsound.h"
 #include "world/area.h"
 #include "writers/scriptassembler.h"
 
@@ -158,6 +161,14 @@ protected:
         CCampaign* campaign = g_pAppBase->m_pCampaign;
         s.gameObjects = campaign != nullptr ? campaign->GetLiveObjectCount() : 0;
         s.recycledBlocks = CGameObject::GetRecycledBlockCount();
+        s.aiEvents = g_pAppBase->m_pAIMaster != nullptr ? g_pAppBase->m_pAIMaster->GetEventCount() : 0;
+        s.soundBanks = g_pSound != nullptr ? g_pSound->GetBankCount() : 0;
+        s.oneShotSources = g_pSound != nullptr ? g_pSound->GetOneShotSourceCount() : 0;
+        s.resReleased = g_pResMan != nullptr ? g_pResMan->GetReleasedCount() : 0;
+        s.resMemoryKb = g_pResMan != nullptr ? uint32_t((int64_t(g_pResMan->GetTotalMemory()) -
+                                                          int64_t(g_pResMan->GetAvailableMemory())) / 1024)
+                                        : 0;
+        s.sdlEvents = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
         s.frameMedianMs = vesksoak::Median(m_aFrameMs);
         s.frameP99Ms = vesksoak::Percentile99(m_aFrameMs);
         m_aFrameMs.clear();

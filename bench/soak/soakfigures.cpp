@@ -81,7 +81,8 @@ void WriteSoakHeader(FILE* file)
 {
     std::fprintf(file, "elapsed_s,frames,rss_kb,heap_kb,open_files,gl_textures,gl_buffers,gl_programs,gl_shaders,"
                        "gl_framebuffers,gl_renderbuffers,gl_vertex_arrays,gl_samplers,sound_buffers,sound_sources,"
-                       "sound_sources_in_use,al_buffers,game_objects,recycled_blocks,frame_median_ms,frame_p99_ms,"
+                       "sound_sources_in_use,al_buffers,game_objects,recycled_blocks,ai_events,sound_banks,one_shot_sources,"
+                       "sdl_events,res_released,res_memory_kb,frame_median_ms,frame_p99_ms,"
                        "area,walks,fights,style_switches,screens,travels,talks,flights,saves,loads,recoveries\n");
     std::fflush(file);
 }
@@ -89,14 +90,15 @@ void WriteSoakHeader(FILE* file)
 void WriteSoakRow(FILE* file, const SoakSample& s)
 {
     std::fprintf(file,
-                 "%.1f,%llu,%llu,%llu,%d,%lld,%lld,%lld,%lld,%lld,%lld,%lld,%lld,%d,%d,%d,%d,%u,%llu,%.3f,%.3f,%s,"
+                 "%.1f,%llu,%llu,%llu,%d,%lld,%lld,%lld,%lld,%lld,%lld,%lld,%lld,%d,%d,%d,%d,%u,%llu,%d,%d,%d,%d,%d,%u,%.3f,%.3f,%s,"
                  "%u,%u,%u,%u,%u,%u,%u,%u,%u,%u\n",
                  s.elapsedSeconds, (unsigned long long)s.frames, (unsigned long long)(s.residentBytes / 1024),
                  (unsigned long long)(s.heapBytes / 1024), s.openFiles, (long long)s.glTextures,
                  (long long)s.glBuffers, (long long)s.glPrograms, (long long)s.glShaders,
                  (long long)s.glFramebuffers, (long long)s.glRenderbuffers, (long long)s.glVertexArrays,
                  (long long)s.glSamplers, s.soundBuffers, s.soundSources, s.soundSourcesInUse, s.alBuffers,
-                 s.gameObjects, (unsigned long long)s.recycledBlocks, s.frameMedianMs, s.frameP99Ms,
+                 s.gameObjects, (unsigned long long)s.recycledBlocks, s.aiEvents, s.soundBanks, s.oneShotSources,
+                 s.sdlEvents, s.resReleased, s.resMemoryKb, s.frameMedianMs, s.frameP99Ms,
                  s.area.empty() ? "-" : s.area.c_str(), s.walks, s.fights, s.styleSwitches, s.screens, s.travels,
                  s.talks, s.flights, s.saves, s.loads, s.recoveries);
     std::fflush(file);

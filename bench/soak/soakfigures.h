@@ -45,6 +45,14 @@ struct SoakSample
     int32_t alBuffers = 0;
     uint32_t gameObjects = 0;
     uint64_t recycledBlocks = 0;
+    // The AI master's queued events, the sound system's banks and one-shot sources, SDL's queued events.
+    int32_t aiEvents = 0;
+    int32_t soundBanks = 0;
+    int32_t oneShotSources = 0;
+    int32_t sdlEvents = 0;
+    // The resource manager's released (cached, freeable) resources and the memory it counts as held.
+    int32_t resReleased = 0;
+    uint32_t resMemoryKb = 0;
     double frameMedianMs = 0.0;
     double frameP99Ms = 0.0;
     std::string area;

@@ -15,7 +15,8 @@ import tempfile
 
 COUNTS = ["open_files", "gl_textures", "gl_buffers", "gl_programs", "gl_shaders", "gl_framebuffers",
           "gl_renderbuffers", "gl_vertex_arrays", "gl_samplers", "sound_buffers", "sound_sources",
-          "sound_sources_in_use", "al_buffers", "game_objects", "recycled_blocks"]
+          "sound_sources_in_use", "al_buffers", "game_objects", "recycled_blocks", "ai_events", "sound_banks",
+          "one_shot_sources", "sdl_events", "res_released", "res_memory_kb"]
 
 
 def read_rows(path):
