@@ -194,7 +194,8 @@ protected:
     static bool Controlled()
     {
         CPlayerCreature* player = Campaign() != nullptr ? Campaign()->GetPlayerCreature() : nullptr;
-        return g_pAppBase->m_nInputState == kInputStateExploration && player != nullptr &&
+        const int32_t state = g_pAppBase->m_nInputState;
+        return (state == kInputStateExploration || state == kInputStateCombat) && player != nullptr &&
                player->GetPlayerControl() != nullptr && player->GetAnimBase() != nullptr && Area() != nullptr;
     }
     static float Apart(const Vector& a, const Vector& b)
@@ -303,12 +304,24 @@ protected:
             if (frame % 40 == 39)
             {
                 ++m_Counts.recoveries;
+                if (std::getenv("VESK_SOAK_VERBOSE") != nullptr)
+                    ReportBlocking();
                 if (Campaign() != nullptr && Campaign()->GetCutsceneDepth() != 0)
                     Click(*m_loop, 320, 240);
                 else if (Gui().IsPanelOpen(kPanelConversationReply))
                     Tap(SDL_SCANCODE_RETURN);
-                else if (!Gui().GetModalStack().empty() || g_pAppBase->m_bPaused != 0)
-                    Tap(SDL_SCANCODE_ESCAPE);
+                else
+                {
+                    // A screen or notice in the way: its confirm (Enter), its back (Escape), or a click on it,
+                    // in turn.
+                    const int attempt = frame / 40;
+                    if (attempt % 3 == 0)
+                        Tap(SDL_SCANCODE_RETURN);
+                    else if (attempt % 3 == 1)
+                        Tap(SDL_SCANCODE_ESCAPE);
+                    else
+                        Click(*m_loop, 320, 240);
+                }
                 continue;
             }
             Frame();
@@ -321,6 +334,25 @@ protected:
     }
 
 public:
+    static bool Verbose() { return std::getenv("VESK_SOAK_VERBOSE") != nullptr; }
+    void Note(const char* what)
+    {
+        if (Verbose())
+            std::fprintf(stderr, "soak %.1fs: %s (area %s, input state %d)\n", ElapsedSeconds(), what,
+                         Area() != nullptr ? Area()->GetTag().CStr() : "-", g_pAppBase->m_nInputState);
+    }
+    // What stands in the way of free play, on stderr.
+    void ReportBlocking()
+    {
+        std::string modal;
+        for (CGuiPanel* panel : Gui().GetModalStack())
+            modal += " " + std::to_string(Gui().GetPanelType(panel));
+        std::fprintf(stderr, "soak %.1fs: input state %d, paused %d, cutscene %d, conversation bar %d, modal [%s ]\n",
+                     ElapsedSeconds(), g_pAppBase->m_nInputState, g_pAppBase->m_bPaused,
+                     Campaign() ? Campaign()->GetCutsceneDepth() : -1,
+                     int(Gui().IsPanelOpen(kPanelConversationReply)), modal.c_str());
+    }
+
     // ---- The actions (public: the run picks them through member pointers)
 
     // A walk to a point of the area picked at random, at times stepping back or aside on the way.
@@ -373,7 +405,7 @@ public:
             return creature != nullptr && creature->IsActive() && !creature->IsDeadOrDying() ? creature : nullptr;
         };
         WalkTo(foe->GetPosition(), 1.8f, 300);
-        for (int press = 0; press < 240 && !TimeUp() && Controlled(); ++press)
+        for (int press = 0; press < 80 && !TimeUp() && Controlled(); ++press)
         {
             CCreature* target = alive();
             if (target == nullptr)
@@ -446,24 +478,34 @@ public:
     void ActTravel()
     {
         ++m_Counts.travels;
-        if (InArea("duskmarsh"))
+        const bool inMarsh = InArea("duskmarsh");
+        if (!inMarsh && !InArea("fenhold"))
+            return;
+        const char* destination = inMarsh ? "fenhold" : "duskmarsh";
+        if (inMarsh)
         {
+            // The gate's transition trigger first; the world map when the walk does not get through.
             Place(Vector{-8.5f, 9.0f, 0.0f});
-            WalkTo(Vector{-8.5f, 13.0f, 0.0f}, 0.3f, 400, [] { return !InArea("duskmarsh"); });
-            RunUntil([] { return InArea("fenhold") && Controlled(); }, 900);
+            WalkTo(Vector{-8.5f, 13.0f, 0.0f}, 0.3f, 150, [] { return !InArea("duskmarsh"); });
+            RunUntil([] { return !InArea("duskmarsh"); }, 60);
+            Note("walked to the gate");
+            if (InArea("duskmarsh"))
+                Settle();
         }
-        else if (InArea("fenhold"))
+        if (InArea(inMarsh ? "duskmarsh" : "fenhold"))
         {
-            RunScript("PushConstant string \"duskmarsh\"\nCallCommand 752 1\n");
+            RunScript(std::string("PushConstant string \"") + destination + "\"\nCallCommand 752 1\n");
             CPanelInGameTabs* tabs = nullptr;
             RunUntil([&] {
                 tabs = Gui().GetPanelAs<CPanelInGameTabs>(kPanelInGameTabs);
                 return tabs != nullptr && !tabs->IsAwaitingOpen();
             }, 90);
             Run(2);
-            TravelByMap("duskmarsh");
-            RunUntil([] { return InArea("duskmarsh") && Controlled(); }, 900);
+            Note(Gui().IsPanelOpen(kPanelWorldMap) ? "the world map is open" : "no world map");
+            TravelByMap(destination);
+            Note(Gui().IsPanelOpen(kPanelConfirmation) ? "the question is still open" : "travel asked for");
         }
+        RunUntil([&] { return InArea(destination) && Controlled(); }, 600);
         Settle();
     }
     // On the open world map: a click on the area's marker and on the question's OK.
@@ -631,10 +673,17 @@ TEST_F(SoakRun, TheSampleGamePlaysOnForTheWholeRun)
 
     double nextSave = g_SoakOptions.saveMinutes * 60.0;
     // Weights of the actions: walks most, then fights, screens, styles, travel, talks and flights.
-    const std::vector<std::pair<int, void (SoakRun::*)()>> actions = {
+    std::vector<std::pair<int, void (SoakRun::*)()>> actions = {
         {6, &SoakRun::ActWalk}, {4, &SoakRun::ActFight},  {4, &SoakRun::ActScreens}, {2, &SoakRun::ActStyle},
         {2, &SoakRun::ActTravel}, {2, &SoakRun::ActTalk}, {1, &SoakRun::ActFlight},
     };
+    // VESK_SOAK_ONLY=<index> plays one action only (for looking into one of them).
+    if (const char* only = std::getenv("VESK_SOAK_ONLY"))
+    {
+        const size_t index = size_t(std::atoi(only));
+        if (index < actions.size())
+            actions = {{1, actions[index].second}};
+    }
     int totalWeight = 0;
     for (const auto& action : actions)
         totalWeight += action.first;
@@ -657,6 +706,8 @@ TEST_F(SoakRun, TheSampleGamePlaysOnForTheWholeRun)
         {
             if (pick < action.first)
             {
+                if (std::getenv("VESK_SOAK_VERBOSE") != nullptr)
+                    std::fprintf(stderr, "soak %.1fs: action %d\n", ElapsedSeconds(), int(&action - actions.data()));
                 (this->*action.second)();
                 break;
             }

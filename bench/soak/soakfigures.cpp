@@ -9,13 +9,17 @@
 #include <cstdio>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
 #define VESK_SOAK_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#include <sanitizer/allocator_interface.h>
 #define VESK_SOAK_ASAN 1
 #endif
+#endif
+
+#ifdef VESK_SOAK_ASAN
+// AddressSanitizer's count of the bytes its allocator has handed out and not taken back (declared in the
+// sanitizer's allocator_interface.h, which GCC's packages do not install).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace vesksoak
