@@ -380,7 +380,7 @@ public:
     }
 
     // A fight with a raider or the sentry of the marsh: walk up, attack in combos, switch styles now and
-    // then, until the foe falls or a minute of play has passed. With every foe down the marsh is loaded
+    // then, until the foe falls or half a minute of play has passed. With every foe down the marsh is loaded
     // again from the save made at the start.
     void ActFight()
     {
@@ -405,7 +405,8 @@ public:
             return creature != nullptr && creature->IsActive() && !creature->IsDeadOrDying() ? creature : nullptr;
         };
         WalkTo(foe->GetPosition(), 1.8f, 300);
-        for (int press = 0; press < 80 && !TimeUp() && Controlled(); ++press)
+        const uint64_t fightEnd = m_nFrames + 900;
+        for (int press = 0; m_nFrames < fightEnd && !TimeUp() && Controlled(); ++press)
         {
             CCreature* target = alive();
             if (target == nullptr)
@@ -606,17 +607,23 @@ protected:
         Tap(SDL_SCANCODE_F5, 10);
         RunUntil([] { return Controlled(); }, 300);
         Run(30);
-        CPlayerCreature* before = Player();
         ++m_Counts.loads;
-        Tap(SDL_SCANCODE_F9, 10);
-        RunUntil([&] { return Controlled() && Player() != before; }, 600);
+        Tap(SDL_SCANCODE_F9, 2);
+        AwaitLoad();
         Settle();
+    }
+    // A load under way takes the player out of control (its loading screen) and gives it back at its end.
+    void AwaitLoad()
+    {
+        if (!RunUntil([] { return !Controlled() || Gui().IsPanelOpen(kPanelLoadingScreen); }, 60))
+            Note("the load did not begin");
+        RunUntil([] { return Controlled(); }, 600);
     }
     void LoadSlot(const char* slot)
     {
         ++m_Counts.loads;
         g_pAppBase->SetPendingRequest(new CAppRequestLoad(CQorString(slot), 0, 0));
-        Run(5);
+        AwaitLoad();
         Settle();
     }
 
@@ -716,6 +723,13 @@ TEST_F(SoakRun, TheSampleGamePlaysOnForTheWholeRun)
     }
     Sample();
     EXPECT_FALSE(m_bQuit) << "the main loop ended before the run was over";
+    // VESK_SOAK_QUICK_EXIT ends the process here, with everything still allocated: a heap profiler then
+    // lists what the run holds at its end.
+    if (std::getenv("VESK_SOAK_QUICK_EXIT") != nullptr)
+    {
+        std::fflush(nullptr);
+        _exit(0);
+    }
     std::printf("soak: %llu frames, %u saves, %u loads, %u flights, %u travels\n", (unsigned long long)m_nFrames,
                 m_Counts.saves, m_Counts.loads, m_Counts.flights, m_Counts.travels);
 }
