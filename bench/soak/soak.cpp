@@ -143,6 +143,8 @@ protected:
         s.frames = m_nFrames;
         s.residentBytes = vesksoak::ResidentBytes();
         s.heapBytes = vesksoak::HeapInUseBytes();
+        s.mappedHeapBytes = vesksoak::MappedHeapBytes();
+        vesksoak::ResidentParts(s.residentAnonBytes, s.residentFileBytes);
         s.openFiles = vesksoak::OpenFileCount();
         const GLObjectCounts gl = GetLiveGLObjectCounts();
         s.glTextures = gl.textures;

@@ -48,6 +48,34 @@ uint64_t HeapInUseBytes()
 #endif
 }
 
+void ResidentParts(uint64_t& anonymous, uint64_t& fileBacked)
+{
+    anonymous = 0;
+    fileBacked = 0;
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return;
+    char line[256];
+    while (std::fgets(line, sizeof(line), status) != nullptr)
+    {
+        unsigned long long kb = 0;
+        if (std::sscanf(line, "RssAnon: %llu", &kb) == 1)
+            anonymous = uint64_t(kb) * 1024u;
+        else if (std::sscanf(line, "RssFile: %llu", &kb) == 1)
+            fileBacked = uint64_t(kb) * 1024u;
+    }
+    std::fclose(status);
+}
+
+uint64_t MappedHeapBytes()
+{
+#ifdef VESK_SOAK_ASAN
+    return 0;
+#else
+    return uint64_t(mallinfo2().hblkhd);
+#endif
+}
+
 int32_t OpenFileCount()
 {
     DIR* folder = opendir("/proc/self/fd");
@@ -83,21 +111,25 @@ double Percentile99(std::vector<double>& values)
 
 void WriteSoakHeader(FILE* file)
 {
-    std::fprintf(file, "elapsed_s,frames,rss_kb,heap_kb,open_files,gl_textures,gl_buffers,gl_programs,gl_shaders,"
-                       "gl_framebuffers,gl_renderbuffers,gl_vertex_arrays,gl_samplers,sound_buffers,sound_sources,"
-                       "sound_sources_in_use,al_buffers,game_objects,recycled_blocks,ai_events,sound_banks,one_shot_sources,"
-                       "sdl_events,res_released,res_memory_kb,frame_median_ms,frame_p99_ms,"
-                       "area,walks,fights,style_switches,screens,travels,talks,flights,saves,loads,recoveries\n");
+    std::fprintf(file, "elapsed_s,frames,rss_kb,heap_kb,heap_mapped_kb,rss_anon_kb,rss_file_kb,open_files,"
+                       "gl_textures,gl_buffers,gl_programs,gl_shaders,gl_framebuffers,gl_renderbuffers,"
+                       "gl_vertex_arrays,gl_samplers,sound_buffers,sound_sources,sound_sources_in_use,al_buffers,"
+                       "game_objects,recycled_blocks,ai_events,sound_banks,one_shot_sources,sdl_events,res_released,"
+                       "res_memory_kb,frame_median_ms,frame_p99_ms,area,walks,fights,style_switches,screens,travels,"
+                       "talks,flights,saves,loads,recoveries\n");
     std::fflush(file);
 }
 
 void WriteSoakRow(FILE* file, const SoakSample& s)
 {
     std::fprintf(file,
-                 "%.1f,%llu,%llu,%llu,%d,%lld,%lld,%lld,%lld,%lld,%lld,%lld,%lld,%d,%d,%d,%d,%u,%llu,%d,%d,%d,%d,%d,%u,%.3f,%.3f,%s,"
+                 "%.1f,%llu,%llu,%llu,%llu,%llu,%llu,%d,%lld,%lld,%lld,%lld,%lld,%lld,%lld,%lld,"
+                 "%d,%d,%d,%d,%u,%llu,%d,%d,%d,%d,%d,%u,%.3f,%.3f,%s,"
                  "%u,%u,%u,%u,%u,%u,%u,%u,%u,%u\n",
                  s.elapsedSeconds, (unsigned long long)s.frames, (unsigned long long)(s.residentBytes / 1024),
-                 (unsigned long long)(s.heapBytes / 1024), s.openFiles, (long long)s.glTextures,
+                 (unsigned long long)(s.heapBytes / 1024), (unsigned long long)(s.mappedHeapBytes / 1024),
+                 (unsigned long long)(s.residentAnonBytes / 1024), (unsigned long long)(s.residentFileBytes / 1024),
+                 s.openFiles, (long long)s.glTextures,
                  (long long)s.glBuffers, (long long)s.glPrograms, (long long)s.glShaders,
                  (long long)s.glFramebuffers, (long long)s.glRenderbuffers, (long long)s.glVertexArrays,
                  (long long)s.glSamplers, s.soundBuffers, s.soundSources, s.soundSourcesInUse, s.alBuffers,

@@ -15,6 +15,11 @@ uint64_t ResidentBytes();
 // Heap in use in bytes: the allocator's count of bytes handed out and not freed (AddressSanitizer's own
 // count in a sanitizer build, whose allocator replaces malloc).
 uint64_t HeapInUseBytes();
+// The anonymous and the file-backed parts of resident memory in bytes (/proc/self/status RssAnon and RssFile):
+// libraries paged in as new code runs count as file-backed, what the process allocates as anonymous.
+void ResidentParts(uint64_t& anonymous, uint64_t& fileBacked);
+// Bytes the allocator holds in blocks of their own (mmap) besides its heap: 0 in a sanitizer build.
+uint64_t MappedHeapBytes();
 // Entries of /proc/self/fd (open files, sockets, pipes and the like), -1 when it cannot be read.
 int32_t OpenFileCount();
 
@@ -30,6 +35,9 @@ struct SoakSample
     uint64_t frames = 0;
     uint64_t residentBytes = 0;
     uint64_t heapBytes = 0;
+    uint64_t mappedHeapBytes = 0;
+    uint64_t residentAnonBytes = 0;
+    uint64_t residentFileBytes = 0;
     int32_t openFiles = 0;
     int64_t glTextures = 0;
     int64_t glBuffers = 0;

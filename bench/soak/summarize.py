@@ -13,7 +13,7 @@ import subprocess
 import sys
 import tempfile
 
-COUNTS = ["open_files", "gl_textures", "gl_buffers", "gl_programs", "gl_shaders", "gl_framebuffers",
+COUNTS = ["heap_mapped_kb", "rss_anon_kb", "rss_file_kb", "open_files", "gl_textures", "gl_buffers", "gl_programs", "gl_shaders", "gl_framebuffers",
           "gl_renderbuffers", "gl_vertex_arrays", "gl_samplers", "sound_buffers", "sound_sources",
           "sound_sources_in_use", "al_buffers", "game_objects", "recycled_blocks", "ai_events", "sound_banks",
           "one_shot_sources", "sdl_events", "res_released", "res_memory_kb"]
@@ -52,7 +52,7 @@ def main():
     print(f"{'min':>6} {'rss MB':>9} {'heap MB':>9} {'files':>5} {'gl':>5} {'snd':>4} {'objs':>5} "
           f"{'med ms':>7} {'p99 ms':>7}  area")
     for r in rows:
-        gl = sum(int(r[k]) for k in COUNTS if k.startswith("gl_"))
+        gl = sum(int(r[k]) for k in COUNTS if k.startswith("gl_") and k in r)
         print(f"{float(r['elapsed_s']) / 60:6.1f} {int(r['rss_kb']) / 1024:9.2f} {int(r['heap_kb']) / 1024:9.2f} "
               f"{r['open_files']:>5} {gl:5d} {r['sound_sources']:>4} {r['game_objects']:>5} "
               f"{float(r['frame_median_ms']):7.2f} {float(r['frame_p99_ms']):7.2f}  {r['area']}")
@@ -66,6 +66,8 @@ def main():
         print(f"  heap in use:     {heap[i0] / 1024:.2f} MB -> {heap[-1] / 1024:.2f} MB "
               f"(growth {(heap[-1] - heap[i0]) / 1024:+.2f} MB, peak {max(heap[i0:]) / 1024:.2f} MB)")
         for key in COUNTS:
+            if key not in rows[0]:
+                continue
             values = [int(r[key]) for r in rows[i0:]]
             flag = "RISES STEADILY" if steady_rise(values) else "flat or bounded"
             print(f"  {key:22s} {min(values):6d} .. {max(values):6d}  last {values[-1]:6d}  {flag}")
