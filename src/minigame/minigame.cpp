@@ -127,6 +127,8 @@ CMiniGame::~CMiniGame()
     delete[] m_pRooms;
     m_pRooms = nullptr;
     m_nRoomCount = 0;
+    for (; m_nDataImageUses > 0 && g_pResMan; --m_nDataImageUses)
+        g_pResMan->ReleaseResourceImage(kDataImage);
     if (m_pCameraTracker)
     {
         m_pCameraTracker->SetScene(nullptr, 3);

@@ -154,6 +154,8 @@ public:
     static float s_fBombReticleScale;
     // Set while a mission runs (the scene engine reads it).
     static bool s_bRunning;
+    // The resource image holding the minigame's data file.
+    static constexpr const char* kDataImage = "HD0:\\Data\\Minigame-a";
 
     // Marked when the mission ends for a relaunch.
     int32_t m_bRelaunching = 0;
@@ -221,4 +223,7 @@ public:
 private:
     static CMiniGame* s_pCurrent;
     CQorString m_sReturnFolder;
+    // Uses of the minigame data image that Load took; the destructor gives them back, so the image goes
+    // once no mission needs it instead of gaining a use with every flight.
+    int32_t m_nDataImageUses = 0;
 };

@@ -25,8 +25,7 @@
 
 namespace
 {
-// The capsule that holds the data file, and the layouts whose images a mission lets go of.
-constexpr const char* kMGDataImage = "HD0:\\Data\\Minigame-a";
+// The layouts whose images a mission lets go of.
 constexpr int32_t kMGLayoutImageCount = 16;
 // The art text of a layout.
 constexpr uint16_t kMGResTypeArt = 3023;
@@ -73,8 +72,8 @@ bool EnsureResourceImage(const CQorString& name)
 int32_t CMiniGame::Load(int32_t mission, int32_t group)
 {
     IMiniGameHost& host = MiniGameHost::Get();
-    if (g_pResMan)
-        g_pResMan->AddResourceImage(kMGDataImage, 0, 1);
+    if (g_pResMan && g_pResMan->AddResourceImage(kDataImage, 0, 1) != 0)
+        ++m_nDataImageUses;
 
     auto gff = std::make_unique<CResGFF>(kDataFileType, CQorString("MIN "), CResRef(kDataFileName));
     if (!gff->IsLoaded())

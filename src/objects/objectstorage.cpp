@@ -6,6 +6,7 @@
 #include "objects/gameobject.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 static_assert(kInvalidObjectId == OBJECT_INVALID);
 static_assert(kObjectTypeCreature == OBJECT_TYPE_CREATURE && kObjectTypeTrigger == OBJECT_TYPE_TRIGGER &&
@@ -341,6 +342,17 @@ uint32_t CObjectStorage::GetSlotCount(uint32_t type) const
 {
     const CObjectStorageList* list = GetList(type);
     return list != nullptr ? list->GetSlotCount() : 0;
+}
+
+uint32_t CObjectStorage::GetLiveObjectCount() const
+{
+    uint32_t count = 0;
+    for (const CObjectStorageList* list :
+         {&m_PlayerList, &m_AreaList, &m_CreatureList, &m_TriggerList, &m_PlaceableList, &m_WaypointList,
+          &m_SoundList, &m_CrowdList, &m_ProjectileList, &m_StoreList, &m_CameraWaypointList})
+        for (uint32_t slot = 0; slot < list->GetSlotCount(); ++slot)
+            count += list->GetLiveObjectAt(slot) != nullptr ? 1 : 0;
+    return count;
 }
 
 void CObjectStorage::UpdateAllObjects()

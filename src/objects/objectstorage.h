@@ -187,6 +187,8 @@ public:
     uint32_t GetObjectCount(uint32_t type, bool isStatic) const;
     // Static + dynamic count; 0 for unknown types.
     uint32_t GetSlotCount(uint32_t type) const;
+    // The live objects of every pool together (a long run watches it for objects that are never deleted).
+    uint32_t GetLiveObjectCount() const;
 
     // ---- Per frame
     // Once a frame from the area's update: every active object of the player, trigger, creature,

@@ -4,6 +4,7 @@
 #include "minigame/minigame.h"
 
 #include "base/geometry.h"
+#include "base/qorkeytable.h"
 #include "base/qorresman.h"
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
@@ -13,6 +14,7 @@
 #include "app/appobject_fixture.h"
 #include "minigame/mgobj_fixture.h"
 #include "minigame/minigamedata.h"
+#include "writers/archivewriter.h"
 #include "writers/mgtablewriter.h"
 #include "writers/twodawriter.h"
 
@@ -141,6 +143,26 @@ TEST_F(MiniGameMissionTest, TheLevelsFieldsReachTheMissionAndItsCamera)
 }
 
 // The clip planes as loaded: a far plane nearer than the near plane is swapped; equal planes are kept.
+// Each mission takes a use of the data image and gives it back when it goes: flights one after another leave
+// the image unused, and so removed, instead of adding a use that keeps it loaded for good.
+TEST_F(MiniGameMissionTest, AMissionGivesBackItsUseOfTheDataImage)
+{
+    const vesktest::Bytes data = mgtest::BuildMiniGameData(mgtest::DataSpec{});
+    vesktest::MakeDirs(m_dir.Join("Data"));
+    const veskwriters::Bytes image = veskwriters::BuildResourceImage(
+        {veskwriters::ImageResource{"flyerminigame", CMiniGame::kDataFileType, std::string(data.begin(), data.end())}});
+    vesktest::WriteFile(m_dir.Join("Data/Minigame-a.rim"), image);
+    for (int flight = 0; flight < 3; ++flight)
+    {
+        CMiniGame& mission = Prepare(mgtest::DataSpec{});
+        ASSERT_EQ(mission.Load(0, 0), 1);
+        ASSERT_TRUE(g_pResMan->IsResourceImageLoaded(CMiniGame::kDataImage)) << flight;
+        EXPECT_EQ(g_pResMan->FindResourceImageTable(CQorString(CMiniGame::kDataImage))->m_nUses, 1) << flight;
+        m_mission.reset();
+        EXPECT_FALSE(g_pResMan->IsResourceImageLoaded(CMiniGame::kDataImage)) << "after flight " << flight;
+    }
+}
+
 TEST_F(MiniGameMissionTest, ClipPlanesAreSwappedWhenReversed)
 {
     const struct

@@ -280,6 +280,59 @@ TEST_P(GLDeviceTest, DevicesUsedInTurnEachDrawIntoTheirOwnBackBuffer)
     EXPECT_TRUE(ColorNear(Pixel(after, 32, 32), 0xFF0000));
 }
 
+// The live GL object counts follow what the device makes and gives back: a texture, a render target and a
+// vertex buffer each count while they live, a drawn frame's programs and shaders count, and a whole device
+// released gives back everything it made.
+TEST_P(GLDeviceTest, LiveObjectCountsFollowWhatTheDeviceMakesAndGivesBack)
+{
+    const GLObjectCounts start = GetLiveGLObjectCounts();
+    D3DPRESENT_PARAMETERS pp = Parameters();
+    IDirect3DDevice9* second = nullptr;
+    ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &second),
+              D3D_OK);
+    const GLObjectCounts made = GetLiveGLObjectCounts();
+    EXPECT_GT(made.framebuffers, start.framebuffers);
+    EXPECT_GT(made.vertexArrays, start.vertexArrays);
+
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(second->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(second->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+              D3D_OK);
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    ASSERT_EQ(second->CreateVertexBuffer(3 * sizeof(RhwVertex), 0, kRhwFVF, D3DPOOL_MANAGED, &buffer, nullptr),
+              D3D_OK);
+    EXPECT_EQ(GetLiveGLObjectCounts().textures, made.textures + 2);
+    EXPECT_EQ(GetLiveGLObjectCounts().buffers, made.buffers + 1);
+
+    const RhwVertex triangle[3] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0}, {8, 0, 0, 1, 0xFFFFFFFF, 1, 0},
+                                   {0, 8, 0, 1, 0xFFFFFFFF, 0, 1}};
+    ASSERT_EQ(second->SetFVF(kRhwFVF), D3D_OK);
+    ASSERT_EQ(second->SetTexture(0, texture), D3D_OK);
+    ASSERT_EQ(second->BeginScene(), D3D_OK);
+    ASSERT_EQ(second->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(RhwVertex)), D3D_OK);
+    ASSERT_EQ(second->EndScene(), D3D_OK);
+    EXPECT_GT(GetLiveGLObjectCounts().programs, made.programs) << "the draw linked a program";
+    EXPECT_GT(GetLiveGLObjectCounts().shaders, made.shaders);
+
+    second->SetTexture(0, nullptr);
+    texture->Release();
+    target->Release();
+    buffer->Release();
+    EXPECT_EQ(GetLiveGLObjectCounts().textures, made.textures);
+    EXPECT_EQ(GetLiveGLObjectCounts().buffers, made.buffers);
+    EXPECT_EQ(second->Release(), 0u);
+    const GLObjectCounts end = GetLiveGLObjectCounts();
+    EXPECT_EQ(end.textures, start.textures);
+    EXPECT_EQ(end.buffers, start.buffers);
+    EXPECT_EQ(end.programs, start.programs);
+    EXPECT_EQ(end.shaders, start.shaders);
+    EXPECT_EQ(end.framebuffers, start.framebuffers);
+    EXPECT_EQ(end.renderbuffers, start.renderbuffers);
+    EXPECT_EQ(end.vertexArrays, start.vertexArrays);
+    EXPECT_EQ(end.samplers, start.samplers);
+}
+
 TEST_P(GLDeviceTest, PretransformedTriangleIsTexelTimesDiffuseInsideAndUntouchedOutside)
 {
     IDirect3DTexture9* texture = MakeTexture(1, 1, {0xFF8040FFu});

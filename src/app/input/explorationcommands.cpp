@@ -349,8 +349,8 @@ bool HandleExplorationCommands(CPlayerCreature& player, const CInputControlTable
             StartQuickLoad(services);
             break;
         case kCommandGlobalRequest:
-            if (g_pAppBase != nullptr)
-                g_pAppBase->m_bGlobalCommandRequest = 1;
+            // The quick save (F5 on the keyboard): the main loop serves the request at the end of the frame.
+            g_bQuickSaveRequested = 1;
             break;
         default:
             if (command >= kCommandStyleFirst && command <= kCommandStyleLast)

@@ -7,6 +7,8 @@
 
 #include "platform/d3d9/d3d9.h"
 
+#include <cstdint>
+
 enum class D3DBackend
 {
     GL,          // the OpenGL device (default)
@@ -25,3 +27,23 @@ void SetDirect3DOverride(IDirect3D9* object);
 
 // The OpenGL backend's device object (with one reference), or null when OpenGL cannot run here.
 IDirect3D9* CreateGLDirect3D();
+
+// The GL objects the OpenGL device holds now, by kind (a long run reads them to see whether any kind piles
+// up). All zero when no GL device has made anything.
+struct GLObjectCounts
+{
+    int64_t textures = 0;
+    int64_t buffers = 0;
+    int64_t programs = 0;
+    int64_t shaders = 0;
+    int64_t framebuffers = 0;
+    int64_t renderbuffers = 0;
+    int64_t vertexArrays = 0;
+    int64_t samplers = 0;
+
+    int64_t Total() const
+    {
+        return textures + buffers + programs + shaders + framebuffers + renderbuffers + vertexArrays + samplers;
+    }
+};
+GLObjectCounts GetLiveGLObjectCounts();

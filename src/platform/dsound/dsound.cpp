@@ -104,6 +104,9 @@ public:
     std::vector<ALuint> m_aFreeSources;
     std::vector<ALuint> m_aFreeAlBuffers;
     std::vector<ALuint> m_aFreeSlots;
+    // OpenAL sources and buffers generated and not yet deleted, pooled ones included.
+    int32_t m_nGeneratedSources = 0;
+    int32_t m_nGeneratedAlBuffers = 0;
     std::thread m_Feeder;
     std::atomic<bool> m_bStopFeeder{false};
 };
@@ -548,7 +551,10 @@ ALuint CDevice::TakeSource()
     ALuint source = 0;
     alGetError();
     alGenSources(1, &source);
-    return alGetError() == AL_NO_ERROR ? source : 0;
+    if (alGetError() != AL_NO_ERROR)
+        return 0;
+    ++m_nGeneratedSources;
+    return source;
 }
 
 void CDevice::GiveSource(ALuint source)
@@ -574,7 +580,10 @@ ALuint CDevice::TakeAlBuffer()
     ALuint buffer = 0;
     alGetError();
     alGenBuffers(1, &buffer);
-    return alGetError() == AL_NO_ERROR ? buffer : 0;
+    if (alGetError() != AL_NO_ERROR)
+        return 0;
+    ++m_nGeneratedAlBuffers;
+    return buffer;
 }
 
 void CDevice::GiveAlBuffer(ALuint buffer)
@@ -1031,6 +1040,19 @@ HRESULT DirectSoundCreate8(const GUID* device, IDirectSound8** out, void*)
 void DSoundUseLoopback(int sampleRate)
 {
     g_nLoopbackRate = std::max(0, sampleRate);
+}
+
+DSoundCounts DSoundGetCounts()
+{
+    std::lock_guard lock(g_Lock);
+    DSoundCounts counts;
+    if (!g_pDevice)
+        return counts;
+    counts.buffers = int32_t(g_pDevice->m_aBuffers.size());
+    counts.sources = g_pDevice->m_nGeneratedSources;
+    counts.sourcesInUse = g_pDevice->m_nGeneratedSources - int32_t(g_pDevice->m_aFreeSources.size());
+    counts.alBuffers = g_pDevice->m_nGeneratedAlBuffers;
+    return counts;
 }
 
 void DSoundFeed()

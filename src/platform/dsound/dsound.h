@@ -325,5 +325,15 @@ void DSoundUseLoopback(int sampleRate);
 // Mixes `frames` stereo frames of the loopback device into `out` (2 x frames samples), feeding the
 // buffers' queues between short slices as the feeding thread would. False without a loopback device.
 bool DSoundRenderLoopback(int16_t* out, int frames);
+// What the open device holds now: its live sound buffers, the OpenAL sources it generated (pooled ones
+// included) and of those the ones a buffer holds, and its OpenAL buffers. All zero without a device.
+struct DSoundCounts
+{
+    int32_t buffers = 0;
+    int32_t sources = 0;
+    int32_t sourcesInUse = 0;
+    int32_t alBuffers = 0;
+};
+DSoundCounts DSoundGetCounts();
 // Feeds every playing buffer's queue now (the loopback renderer and the feeding thread call it).
 void DSoundFeed();

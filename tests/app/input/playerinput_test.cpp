@@ -5,6 +5,7 @@
 #include "../../objects/gameobject_fixture.h"
 
 #include "app/appbase.h"
+#include "app/appglobals.h"
 #include "app/input/explorationcommands.h"
 #include "screens/panelfloatstyle.h"
 #include "app/input/xbinput.h"
@@ -378,7 +379,8 @@ TEST_F(PlayerInputTest, TheExplorationSwitchesChangeOnlyUnderTheirConditions)
     command(kCommandGlobalRequest, 3);
     EXPECT_EQ(m_pApp->m_bRequestedPause, 1) << "Start asks for the pause";
     EXPECT_EQ(m_pApp->m_bRequestedPauseMenu, 1) << "with its banner";
-    EXPECT_EQ(m_pApp->m_bGlobalCommandRequest, 1);
+    EXPECT_EQ(g_bQuickSaveRequested, 1) << "command 40 is the quick save the main loop serves";
+    g_bQuickSaveRequested = 0;
     m_pApp->m_bRequestedPause = m_pApp->m_bRequestedPauseMenu = 0;
 
     // Command 34 toggles only in free play's input state and unpaused.

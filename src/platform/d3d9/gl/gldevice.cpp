@@ -9,6 +9,7 @@
 #include "platform/win32/window.h"
 
 #include "platform/d3d9/formats.h"
+#include "platform/d3d9/gl/globjectcounts.h"
 
 #include <epoxy/gl.h>
 
@@ -309,15 +310,15 @@ HRESULT GLDevice::Initialise(D3DPRESENT_PARAMETERS* parameters)
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     m_cache.Invalidate();
 
-    glGenVertexArrays(1, &m_vao);
-    glGenFramebuffers(1, &m_fbo);
-    glGenFramebuffers(1, &m_readFbo);
-    glGenFramebuffers(1, &m_blitFbo);
-    glGenSamplers(D3D_MAX_SAMPLERS, m_samplers);
+    CountedglGenVertexArrays(1, &m_vao);
+    CountedglGenFramebuffers(1, &m_fbo);
+    CountedglGenFramebuffers(1, &m_readFbo);
+    CountedglGenFramebuffers(1, &m_blitFbo);
+    CountedglGenSamplers(D3D_MAX_SAMPLERS, m_samplers);
     for (UINT unit = 0; unit < D3D_MAX_SAMPLERS; ++unit)
         m_cache.BindSampler(int(unit), m_samplers[unit]);
-    glGenBuffers(1, &m_streamVertexBuffer);
-    glGenBuffers(1, &m_streamIndexBuffer);
+    CountedglGenBuffers(1, &m_streamVertexBuffer);
+    CountedglGenBuffers(1, &m_streamIndexBuffer);
     m_cache.BindVertexArray(m_vao);
     // Attributes a vertex lacks read as the device API fills them: white colour 0, black colour 1.
     for (GLuint location = 0; location < kAttrCount; ++location)
@@ -435,27 +436,27 @@ void GLDevice::ReleaseGLObjects()
     for (auto& entry : m_programs)
     {
         if (entry.second)
-            glDeleteProgram(entry.second->program);
+            CountedglDeleteProgram(entry.second->program);
     }
     m_programs.clear();
     for (auto& entry : m_stageShaders)
-        glDeleteShader(entry.second);
+        CountedglDeleteShader(entry.second);
     m_stageShaders.clear();
-    glDeleteVertexArrays(1, &m_vao);
-    glDeleteFramebuffers(1, &m_fbo);
-    glDeleteFramebuffers(1, &m_readFbo);
-    glDeleteFramebuffers(1, &m_blitFbo);
-    glDeleteSamplers(D3D_MAX_SAMPLERS, m_samplers);
-    glDeleteBuffers(1, &m_streamVertexBuffer);
-    glDeleteBuffers(1, &m_streamIndexBuffer);
+    CountedglDeleteVertexArrays(1, &m_vao);
+    CountedglDeleteFramebuffers(1, &m_fbo);
+    CountedglDeleteFramebuffers(1, &m_readFbo);
+    CountedglDeleteFramebuffers(1, &m_blitFbo);
+    CountedglDeleteSamplers(D3D_MAX_SAMPLERS, m_samplers);
+    CountedglDeleteBuffers(1, &m_streamVertexBuffer);
+    CountedglDeleteBuffers(1, &m_streamIndexBuffer);
     if (m_gammaProgram)
-        glDeleteProgram(m_gammaProgram);
+        CountedglDeleteProgram(m_gammaProgram);
     if (m_gammaTexture)
-        glDeleteTextures(1, &m_gammaTexture);
+        CountedglDeleteTextures(1, &m_gammaTexture);
     if (m_gammaVao)
-        glDeleteVertexArrays(1, &m_gammaVao);
+        CountedglDeleteVertexArrays(1, &m_gammaVao);
     if (m_frontTexture)
-        glDeleteTextures(1, &m_frontTexture);
+        CountedglDeleteTextures(1, &m_frontTexture);
     m_context.reset();
 }
 

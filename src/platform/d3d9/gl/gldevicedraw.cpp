@@ -6,6 +6,7 @@
 #include "platform/d3d9/gl/glshaderregistry.h"
 
 #include "platform/d3d9/formats.h"
+#include "platform/d3d9/gl/globjectcounts.h"
 #include "platform/d3d9/primitivecount.h"
 
 #include <epoxy/gl.h>
@@ -789,7 +790,7 @@ unsigned GLDevice::CompileStage(bool vertex, uint32_t id, uint32_t tail)
     else
         source = (id & kFixedFunctionId) ? GenerateFFPixelShader(*m_pixelKeys[id & ~kFixedFunctionId], tailKey)
                                          : WrapNamedPixelShader(ShaderSourceBody(ShaderStage::Pixel, id), tailKey);
-    GLuint shader = glCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+    GLuint shader = CountedglCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
@@ -800,7 +801,7 @@ unsigned GLDevice::CompileStage(bool vertex, uint32_t id, uint32_t tail)
         char log[2048] = {};
         glGetShaderInfoLog(shader, sizeof(log) - 1, nullptr, log);
         ReportOnce(vertex ? "a vertex stage does not compile" : "a pixel stage does not compile", log);
-        glDeleteShader(shader);
+        CountedglDeleteShader(shader);
         shader = 0;
     }
     m_stageShaders.emplace(key, shader);
@@ -819,7 +820,7 @@ GLDevice::Program* GLDevice::LookupProgram(uint32_t vertexId, uint32_t pixelId, 
     const GLuint pixelShader = CompileStage(false, pixelId, tail);
     if (vertexShader && pixelShader)
     {
-        const GLuint object = glCreateProgram();
+        const GLuint object = CountedglCreateProgram();
         glAttachShader(object, vertexShader);
         glAttachShader(object, pixelShader);
         glLinkProgram(object);
@@ -832,7 +833,7 @@ GLDevice::Program* GLDevice::LookupProgram(uint32_t vertexId, uint32_t pixelId, 
             char log[2048] = {};
             glGetProgramInfoLog(object, sizeof(log) - 1, nullptr, log);
             ReportOnce("a program does not link", log);
-            glDeleteProgram(object);
+            CountedglDeleteProgram(object);
         }
         else
         {
@@ -1508,7 +1509,7 @@ bool GLDevice::ReadSurface(GLSurface* surface, const RECT& rect, uint8_t* destin
     if (surface->GLRenderbuffer() && desc.MultiSampleType >= 2 && !depth)
     {
         // Multisampled images are resolved into a plain texture first: GL cannot read them directly.
-        glGenTextures(1, &resolved);
+        CountedglGenTextures(1, &resolved);
         BindForUpload(GL_TEXTURE_2D, resolved);
         glTexImage2D(GL_TEXTURE_2D, 0, GLint(info.internalFormat), GLsizei(desc.Width), GLsizei(desc.Height), 0,
                      info.format, info.type, nullptr);
@@ -1541,7 +1542,7 @@ bool GLDevice::ReadSurface(GLSurface* surface, const RECT& rect, uint8_t* destin
     if (resolved)
     {
         m_cache.ForgetTexture(resolved);
-        glDeleteTextures(1, &resolved);
+        CountedglDeleteTextures(1, &resolved);
     }
     return ok;
 }
@@ -1603,7 +1604,7 @@ bool GLDevice::BlitSurface(GLSurface* source, const RECT& sourceRect, GLSurface*
         // A surface in memory reaches the GL through a temporary texture.
         if (sourceInfo.kind != FormatKind::Color)
             return false;
-        glGenTextures(1, &staging);
+        CountedglGenTextures(1, &staging);
         BindForUpload(GL_TEXTURE_2D, staging);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GLint(sourceInfo.internalFormat), GLsizei(source->Desc().Width),
@@ -1640,7 +1641,7 @@ bool GLDevice::BlitSurface(GLSurface* source, const RECT& sourceRect, GLSurface*
     if (staging)
     {
         m_cache.ForgetTexture(staging);
-        glDeleteTextures(1, &staging);
+        CountedglDeleteTextures(1, &staging);
     }
     // The copied-to texture may also be the one a texture's CPU copy describes; that copy is stale now only for
     // render targets, which keep none.
@@ -1732,7 +1733,7 @@ void GLDevice::EnsureFrontTexture()
     if (m_frontTexture && m_frontWidth == width && m_frontHeight == height)
         return;
     if (!m_frontTexture)
-        glGenTextures(1, &m_frontTexture);
+        CountedglGenTextures(1, &m_frontTexture);
     BindForUpload(GL_TEXTURE_2D, m_frontTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(width), GLsizei(height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -1768,21 +1769,21 @@ void GLDevice::DrawGammaPass(GLuint sourceTexture, int destWidth, int destHeight
         const char* sources[2] = {kVertex, kPixel};
         for (int i = 0; i < 2; ++i)
         {
-            shaders[i] = glCreateShader(i == 0 ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+            shaders[i] = CountedglCreateShader(i == 0 ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
             glShaderSource(shaders[i], 1, &sources[i], nullptr);
             glCompileShader(shaders[i]);
         }
-        m_gammaProgram = glCreateProgram();
+        m_gammaProgram = CountedglCreateProgram();
         glAttachShader(m_gammaProgram, shaders[0]);
         glAttachShader(m_gammaProgram, shaders[1]);
         glLinkProgram(m_gammaProgram);
-        glDeleteShader(shaders[0]);
-        glDeleteShader(shaders[1]);
+        CountedglDeleteShader(shaders[0]);
+        CountedglDeleteShader(shaders[1]);
         m_gammaSourceLocation = glGetUniformLocation(m_gammaProgram, "uSource");
         m_gammaLutLocation = glGetUniformLocation(m_gammaProgram, "uLut");
         m_gammaFlipLocation = glGetUniformLocation(m_gammaProgram, "uMap");
-        glGenTextures(1, &m_gammaTexture);
-        glGenVertexArrays(1, &m_gammaVao);
+        CountedglGenTextures(1, &m_gammaTexture);
+        CountedglGenVertexArrays(1, &m_gammaVao);
     }
     WORD lut[256 * 3];
     for (int i = 0; i < 256; ++i)

@@ -3,6 +3,7 @@
 #include "platform/d3d9/gl/gldevice.h"
 
 #include "platform/d3d9/formats.h"
+#include "platform/d3d9/gl/globjectcounts.h"
 
 #include <epoxy/gl.h>
 
@@ -50,14 +51,14 @@ GLBufferStore::GLBufferStore(GLDevice* device, UINT length, DWORD usage, unsigne
     : m_device(device), m_usage(usage), m_target(target), m_cpu(length)
 {
     m_device->MakeCurrent();
-    glGenBuffers(1, &m_buffer);
+    CountedglGenBuffers(1, &m_buffer);
     m_device->Cache().BindCopyWriteBuffer(m_buffer);
     glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(length), m_cpu.data(),
                  (usage & D3DUSAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
     if (glGetError() != GL_NO_ERROR)
     {
         m_device->Cache().ForgetBuffer(m_buffer);
-        glDeleteBuffers(1, &m_buffer);
+        CountedglDeleteBuffers(1, &m_buffer);
         m_buffer = 0;
     }
 }
@@ -68,7 +69,7 @@ GLBufferStore::~GLBufferStore()
     {
         m_device->MakeCurrent();
         m_device->Cache().ForgetBuffer(m_buffer);
-        glDeleteBuffers(1, &m_buffer);
+        CountedglDeleteBuffers(1, &m_buffer);
     }
 }
 
@@ -257,7 +258,7 @@ GLTextureCore::GLTextureCore(GLDevice* device, IDirect3DBaseTexture9* owner, D3D
     while (glGetError() != GL_NO_ERROR)
     {
     }
-    glGenTextures(1, &m_texture);
+    CountedglGenTextures(1, &m_texture);
     m_device->BindForUpload(m_target, m_texture);
     const GLFormatInfo& fmt = *m_info;
     if (m_device->HasTextureStorage())
@@ -311,7 +312,7 @@ GLTextureCore::GLTextureCore(GLDevice* device, IDirect3DBaseTexture9* owner, D3D
     if (glGetError() != GL_NO_ERROR)
     {
         m_device->Cache().ForgetTexture(m_texture);
-        glDeleteTextures(1, &m_texture);
+        CountedglDeleteTextures(1, &m_texture);
         m_texture = 0;
     }
 }
@@ -328,7 +329,7 @@ GLTextureCore::~GLTextureCore()
     {
         m_device->MakeCurrent();
         m_device->Cache().ForgetTexture(m_texture);
-        glDeleteTextures(1, &m_texture);
+        CountedglDeleteTextures(1, &m_texture);
     }
 }
 
@@ -915,7 +916,7 @@ void GLSurface::CreateStorage()
     const GLsizei samples = m_desc.MultiSampleType >= 2 ? GLsizei(m_desc.MultiSampleType) : 0;
     if (depth || samples)
     {
-        glGenRenderbuffers(1, &m_renderbuffer);
+        CountedglGenRenderbuffers(1, &m_renderbuffer);
         glBindRenderbuffer(GL_RENDERBUFFER, m_renderbuffer);
         if (samples)
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, m_info->internalFormat, GLsizei(width),
@@ -926,7 +927,7 @@ void GLSurface::CreateStorage()
     }
     else
     {
-        glGenTextures(1, &m_texture);
+        CountedglGenTextures(1, &m_texture);
         m_device->BindForUpload(GL_TEXTURE_2D, m_texture);
         glTexImage2D(GL_TEXTURE_2D, 0, GLint(m_info->internalFormat), GLsizei(width), GLsizei(height), 0,
                      m_info->format, m_info->type, nullptr);
@@ -943,12 +944,12 @@ void GLSurface::DestroyStorage()
     if (m_texture)
     {
         m_device->Cache().ForgetTexture(m_texture);
-        glDeleteTextures(1, &m_texture);
+        CountedglDeleteTextures(1, &m_texture);
         m_texture = 0;
     }
     if (m_renderbuffer)
     {
-        glDeleteRenderbuffers(1, &m_renderbuffer);
+        CountedglDeleteRenderbuffers(1, &m_renderbuffer);
         m_renderbuffer = 0;
     }
     m_cpu.clear();
