@@ -1168,7 +1168,7 @@ TEST_P(GLDeviceTest, LitProgramsTakeWorldSpaceLightsThroughTheCameraRegisters)
     pixelShader->Release();
 }
 
-TEST_F(GLDeviceTest, LitProgramsLightEveryLightUpToTheLastOneThatShines)
+TEST_P(GLDeviceTest, LitProgramsLightEveryLightUpToTheLastOneThatShines)
 {
     // The quad of the test above, lit by the three light slots from register 87 down. A slot as the light
     // manager leaves an unused one adds nothing, wherever it stands among the others; the device may build
