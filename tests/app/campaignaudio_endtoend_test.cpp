@@ -49,21 +49,6 @@ protected:
             EXPECT_EQ(cue.m_nCueIndex, g_pSound->FindCueEntry(name)->nCueIndex) << name;
         }
     }
-    // W held towards the point until `arrived` holds (at most `frames` frames).
-    void WalkTowards(const Vector& point, int frames, const std::function<bool()>& arrived)
-    {
-        PushKey(SDL_SCANCODE_W, true);
-        for (int frame = 0; frame < frames && !arrived(); ++frame)
-        {
-            if (frame % 5 == 0 && Player() != nullptr)
-            {
-                const Vector at = Player()->GetPosition();
-                Player()->SetFacingImmediate(Vector{point.x - at.x, point.y - at.y, 0.0f});
-            }
-            Frames(*m_loop, 1);
-        }
-        PushKey(SDL_SCANCODE_W, false);
-    }
 };
 
 TEST_F(CampaignAudioEndToEnd, TheMarshPlaysItsMusicAndAmbienceAndAFightPlaysTheBattleMusicUntilItEnds)

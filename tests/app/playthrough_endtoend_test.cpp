@@ -396,21 +396,6 @@ protected:
         CPlayerCreature* player = g_pAppBase->m_pCampaign->GetPlayerCreature();
         return area != nullptr && area->GetTag() == "fenhold" && player != nullptr && player->GetAnimBase() != nullptr;
     }
-    // W held towards the point until `arrived` holds (at most `frames` frames); W is released again.
-    void WalkTowards(const Vector& point, int frames, const std::function<bool()>& arrived)
-    {
-        PushKey(SDL_SCANCODE_W, true);
-        for (int frame = 0; frame < frames && !arrived(); ++frame)
-        {
-            if (frame % 5 == 0 && Player() != nullptr)
-            {
-                const Vector at = Player()->GetPosition();
-                Player()->SetFacingImmediate(Vector{point.x - at.x, point.y - at.y, 0.0f});
-            }
-            Frames(*m_loop, 1);
-        }
-        PushKey(SDL_SCANCODE_W, false);
-    }
     CPanelCurSelHench* CompanionPanel()
     {
         return g_pAppBase->m_pGuiManager->GetPanelAs<CPanelCurSelHench>(kPanelHenchman);
