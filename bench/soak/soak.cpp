@@ -6,11 +6,12 @@
 // make grow: resident memory, heap in use, open files, the GL device's live objects, the sound layer's
 // sources and buffers, the game's live objects, and the median and 99th percentile of the interval's frames.
 //
-//   vesk_soak [--minutes M] [--seed N] [--csv PATH] [--sample-seconds S]
+//   vesk_soak [--minutes M] [--seed N] [--csv PATH] [--sample-seconds S] [--save-minutes M]
 //
 // It runs under the end-to-end fixture of the tests (a scratch copy of the sample install, the real main
 // loop, a clock that moves 33 ms a frame), so a short run of it is also a test of the driver itself. Frame
-// times are the wall time of each frame of the main loop.
+// times are the wall time of each frame of the main loop, and beside them its main thread's CPU time, which a
+// busy machine does not inflate.
 #include "app/appbase.h"
 #include "app/apprequest.h"
 #include "app/campaign.h"
@@ -101,7 +102,9 @@ protected:
             return false;
         m_clock.AdvanceMilliseconds(kSoakFrameMs);
         const SoakClock::time_point before = SoakClock::now();
+        const double cpuBefore = vesksoak::ThreadCpuMilliseconds();
         const bool running = m_loop->RunFrame();
+        m_aFrameCpuMs.push_back(vesksoak::ThreadCpuMilliseconds() - cpuBefore);
         const double ms = std::chrono::duration<double, std::milli>(SoakClock::now() - before).count();
         m_aFrameMs.push_back(ms);
         ++m_nFrames;
@@ -174,6 +177,9 @@ protected:
         s.frameMedianMs = vesksoak::Median(m_aFrameMs);
         s.frameP99Ms = vesksoak::Percentile99(m_aFrameMs);
         m_aFrameMs.clear();
+        s.frameCpuMedianMs = vesksoak::Median(m_aFrameCpuMs);
+        s.frameCpuP99Ms = vesksoak::Percentile99(m_aFrameCpuMs);
+        m_aFrameCpuMs.clear();
         CArea* area = Area();
         s.area = area != nullptr ? area->GetTag().CStr() : (campaign && campaign->GetMiniGame() ? "flight" : "-");
         vesksoak::WriteSoakRow(m_pCsv, s);
@@ -637,6 +643,7 @@ protected:
     double m_fNextSample = 0.0;
     uint64_t m_nFrames = 0;
     std::vector<double> m_aFrameMs;
+    std::vector<double> m_aFrameCpuMs;
     vesksoak::SoakSample m_Counts;
     bool m_bQuit = false;
     bool m_bFiring = false;

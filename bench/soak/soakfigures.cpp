@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VESK_SOAK_ASAN 1
@@ -90,6 +91,13 @@ int32_t OpenFileCount()
     return count - 1;
 }
 
+double ThreadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6;
+}
+
 double Median(std::vector<double>& values)
 {
     if (values.empty())
@@ -115,7 +123,7 @@ void WriteSoakHeader(FILE* file)
                        "gl_textures,gl_buffers,gl_programs,gl_shaders,gl_framebuffers,gl_renderbuffers,"
                        "gl_vertex_arrays,gl_samplers,sound_buffers,sound_sources,sound_sources_in_use,al_buffers,"
                        "game_objects,recycled_blocks,ai_events,sound_banks,one_shot_sources,sdl_events,res_released,"
-                       "res_memory_kb,frame_median_ms,frame_p99_ms,area,walks,fights,style_switches,screens,travels,"
+                       "res_memory_kb,frame_median_ms,frame_p99_ms,frame_cpu_median_ms,frame_cpu_p99_ms,area,walks,fights,style_switches,screens,travels,"
                        "talks,flights,saves,loads,recoveries\n");
     std::fflush(file);
 }
@@ -124,7 +132,7 @@ void WriteSoakRow(FILE* file, const SoakSample& s)
 {
     std::fprintf(file,
                  "%.1f,%llu,%llu,%llu,%llu,%llu,%llu,%d,%lld,%lld,%lld,%lld,%lld,%lld,%lld,%lld,"
-                 "%d,%d,%d,%d,%u,%llu,%d,%d,%d,%d,%d,%u,%.3f,%.3f,%s,"
+                 "%d,%d,%d,%d,%u,%llu,%d,%d,%d,%d,%d,%u,%.3f,%.3f,%.3f,%.3f,%s,"
                  "%u,%u,%u,%u,%u,%u,%u,%u,%u,%u\n",
                  s.elapsedSeconds, (unsigned long long)s.frames, (unsigned long long)(s.residentBytes / 1024),
                  (unsigned long long)(s.heapBytes / 1024), (unsigned long long)(s.mappedHeapBytes / 1024),
@@ -134,7 +142,7 @@ void WriteSoakRow(FILE* file, const SoakSample& s)
                  (long long)s.glFramebuffers, (long long)s.glRenderbuffers, (long long)s.glVertexArrays,
                  (long long)s.glSamplers, s.soundBuffers, s.soundSources, s.soundSourcesInUse, s.alBuffers,
                  s.gameObjects, (unsigned long long)s.recycledBlocks, s.aiEvents, s.soundBanks, s.oneShotSources,
-                 s.sdlEvents, s.resReleased, s.resMemoryKb, s.frameMedianMs, s.frameP99Ms,
+                 s.sdlEvents, s.resReleased, s.resMemoryKb, s.frameMedianMs, s.frameP99Ms, s.frameCpuMedianMs, s.frameCpuP99Ms,
                  s.area.empty() ? "-" : s.area.c_str(), s.walks, s.fights, s.styleSwitches, s.screens, s.travels,
                  s.talks, s.flights, s.saves, s.loads, s.recoveries);
     std::fflush(file);

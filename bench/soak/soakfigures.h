@@ -28,6 +28,9 @@ int32_t OpenFileCount();
 double Median(std::vector<double>& values);
 double Percentile99(std::vector<double>& values);
 
+// The CPU time of the calling thread in milliseconds.
+double ThreadCpuMilliseconds();
+
 // One CSV row.
 struct SoakSample
 {
@@ -63,6 +66,10 @@ struct SoakSample
     uint32_t resMemoryKb = 0;
     double frameMedianMs = 0.0;
     double frameP99Ms = 0.0;
+    // The same of the main thread's CPU time per frame: what the frame cost this process, without the time
+    // other processes of a busy machine took from it (the software GL draws on the main thread).
+    double frameCpuMedianMs = 0.0;
+    double frameCpuP99Ms = 0.0;
     std::string area;
     // What the driver has done so far.
     uint32_t walks = 0;

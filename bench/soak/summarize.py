@@ -90,6 +90,12 @@ def main():
         print(f"\n{name}: {len(sel)} intervals; frame median {statistics.median(med):.2f} ms "
               f"(intervals {min(med):.2f}..{max(med):.2f}); p99 {statistics.median(p99):.2f} ms "
               f"(intervals {min(p99):.2f}..{max(p99):.2f})")
+        if "frame_cpu_median_ms" in sel[0]:
+            cmed = [float(r["frame_cpu_median_ms"]) for r in sel]
+            cp99 = [float(r["frame_cpu_p99_ms"]) for r in sel]
+            print(f"  CPU time per frame: median {statistics.median(cmed):.2f} ms "
+                  f"(intervals {min(cmed):.2f}..{max(cmed):.2f}); p99 {statistics.median(cp99):.2f} ms "
+                  f"(intervals {min(cp99):.2f}..{max(cp99):.2f})")
 
     last_row = rows[-1]
     print("\nactions: " + ", ".join(f"{k} {last_row[k]}" for k in
