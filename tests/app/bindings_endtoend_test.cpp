@@ -95,12 +95,7 @@ protected:
 
 TEST_F(BindingsEndToEnd, AKeyRebindAndTheMusicVolumeAreSavedAndTheNewKeyWalksThePlayer)
 {
-    int clampFps = 0;
-    ASSERT_EQ(StartApplication(&clampFps), 0);
-    m_loop = std::make_unique<CMainLoop>(clampFps);
-    ASSERT_TRUE(m_loop->Start());
-    Frames(*m_loop, 2);
-    Click(*m_loop, 320, 240);
+    StartOnTheMainMenu();
     const int32_t music = SettingsSerializer::ReadInt("Sound", "MusicVolume", 80, true);
 
     // Main menu, Options, Controls, the keyboard bindings.
@@ -191,12 +186,7 @@ TEST_F(BindingsEndToEnd, AKeyRebindAndTheMusicVolumeAreSavedAndTheNewKeyWalksThe
 // their rows, and status and value texts the sample talk table words.
 TEST_F(BindingsEndToEnd, TheBindingAndVideoPanelsOpenWithTheirSampleLayouts)
 {
-    int clampFps = 0;
-    ASSERT_EQ(StartApplication(&clampFps), 0);
-    m_loop = std::make_unique<CMainLoop>(clampFps);
-    ASSERT_TRUE(m_loop->Start());
-    Frames(*m_loop, 2);
-    Click(*m_loop, 320, 240);
+    StartOnTheMainMenu();
 
     auto* keys = Gui().NewPanelAs<CPanelKbmsConfig>(kPanelKeyBindings);
     ASSERT_NE(keys, nullptr);

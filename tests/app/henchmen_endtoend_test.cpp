@@ -31,25 +31,10 @@ TEST_F(HenchmenEndToEnd, ReedFollowsThePlayerFightsAtItsSideAndComesBackWithALoa
     BeginNewGame();
     PlayUntilControlled();
     CPlayerCreature* player = Player();
-    CCampaign* campaign = g_pAppBase->m_pCampaign;
     EXPECT_EQ(Reed(), nullptr) << "no companion before the shore";
     // The player walks into the intro trigger in the shore's south-west corner and skips the scene; the
     // skip script brings Reed into the party.
-    const Vector trigger{-10.0f, -6.0f, 0.0f};
-    PushKey(SDL_SCANCODE_W, true);
-    for (int frame = 0; frame < 200 && campaign->GetCutsceneDepth() == 0; ++frame)
-    {
-        const Vector at = player->GetPosition();
-        player->SetFacingImmediate(Vector{trigger.x - at.x, trigger.y - at.y, 0.0f});
-        Frames(*m_loop, 1);
-    }
-    PushKey(SDL_SCANCODE_W, false);
-    ASSERT_EQ(campaign->GetCutsceneDepth(), 1) << "the intro began";
-    Frames(*m_loop, 5);
-    campaign->m_CutsceneSkipScript = "cs_marsh_skip";
-    Click(*m_loop, 320, 240);
-    Frames(*m_loop, 5);
-    ASSERT_EQ(campaign->GetCutsceneDepth(), 0);
+    ASSERT_NO_FATAL_FAILURE(SkipTheIntroForReed());
     CCreature* reed = Reed();
     ASSERT_NE(reed, nullptr) << "Reed joined the player on the shore";
     EXPECT_EQ(player->m_nActiveHenchman, 0);
@@ -83,12 +68,7 @@ TEST_F(HenchmenEndToEnd, ReedFollowsThePlayerFightsAtItsSideAndComesBackWithALoa
     EXPECT_LT(Apart(*reed, *player), 8.0f) << "and kept up";
 
     // Into the raiders' fight: Reed fights at the player's side.
-    CCreature* a = CreatureByTag("cr_raider_a");
-    CCreature* b = CreatureByTag("cr_raider_b");
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    WalkBetween(*a, *b, [&] { return player->m_bInCombat != 0; });
-    ASSERT_EQ(player->m_bInCombat, 1);
+    ASSERT_NO_FATAL_FAILURE(WalkIntoTheRaidersFight());
     bool reedFought = false;
     for (int frame = 0; frame < 300 && !reedFought; ++frame)
     {

@@ -102,12 +102,7 @@ protected:
     // The program on its main menu.
     void StartToTheMenu()
     {
-        int clampFps = 0;
-        ASSERT_EQ(StartApplication(&clampFps), 0);
-        m_loop = std::make_unique<CMainLoop>(clampFps);
-        ASSERT_TRUE(m_loop->Start());
-        Frames(*m_loop, 2);
-        Click(*m_loop, 320, 240);
+        ASSERT_NO_FATAL_FAILURE(StartOnTheMainMenu());
         Frames(*m_loop, 2);
     }
 

@@ -17,67 +17,29 @@
 #include "screens/panelingametabs.h"
 #include "sound/qorsound.h"
 
-#include "support/programfixture.h"
+#include "support/newgamefixture.h"
 
 namespace
 {
 
-class OptionPagesEndToEnd : public vesktest::ProgramEndToEndTest
+class OptionPagesEndToEnd : public vesktest::NewGameEndToEndTest
 {
 protected:
     void SetUp() override
     {
-        ProgramEndToEndTest::SetUp();
-        CPanelMenu::ResetOpenedOnce();
+        NewGameEndToEndTest::SetUp();
         CPanelOptions::ResetProcessValues();
     }
-    void TearDown() override
-    {
-        m_loop.reset();
-        ProgramEndToEndTest::TearDown();
-    }
 
-    // The program on its main menu, past the legal text.
-    void StartOnTheMainMenu()
-    {
-        int clampFps = 0;
-        ASSERT_EQ(StartApplication(&clampFps), 0);
-        m_loop = std::make_unique<CMainLoop>(clampFps);
-        ASSERT_TRUE(m_loop->Start());
-        Frames(*m_loop, 2);
-        Click(*m_loop, 320, 240);
-        ASSERT_NE(Gui().GetPanel(kPanelMainMenu), nullptr);
-    }
     CGuiPanelManager& Gui() { return *g_pAppBase->m_pGuiManager; }
-    void Tap(SDL_Scancode key)
-    {
-        PushKey(key, true);
-        Frames(*m_loop, 1);
-        PushKey(key, false);
-        Frames(*m_loop, 3);
-    }
-    // A click on the centre of a control of a panel (a list's item when `list` is given).
-    void ClickOn(CGuiPanel& panel, CGuiControl& control, CGuiListBox* list = nullptr)
-    {
-        const CGuiRect& p = panel.GetExtent();
-        CGuiRect c = control.GetExtent();
-        if (list)
-        {
-            c.left += list->GetItemArea().left;
-            c.top += list->GetItemArea().top;
-        }
-        Click(*m_loop, p.left + c.left + c.width / 2, p.top + c.top + c.height / 2);
-    }
     CPanelOptions* OpenOptions()
     {
         auto* menu = Gui().GetPanelAs<CPanelMenu>(kPanelMainMenu);
         if (!menu)
             return nullptr;
-        ClickOn(*menu, *menu->m_ListBoxButtons.GetItem(3), &menu->m_ListBoxButtons);
+        ClickOn(*m_loop, *menu, *menu->m_ListBoxButtons.GetItem(3), &menu->m_ListBoxButtons);
         return Gui().GetPanelAs<CPanelOptions>(kPanelOptions);
     }
-
-    std::unique_ptr<CMainLoop> m_loop;
 };
 
 TEST_F(OptionPagesEndToEnd, TheMusicRaisedOnTheAudioPageIsHeardAtOnceAndSavedWhenTheOptionsClose)
@@ -108,13 +70,13 @@ TEST_F(OptionPagesEndToEnd, TheMusicRaisedOnTheAudioPageIsHeardAtOnceAndSavedWhe
     ASSERT_NE(g_pSound, nullptr);
     EXPECT_NEAR(g_pSound->GetMusicVolume(), float(before + 2) * 0.01f, 1e-4f) << "heard before Accept";
 
-    ClickOn(*audio, audio->m_ButtonAccept);
+    ClickOn(*m_loop, *audio, audio->m_ButtonAccept);
     EXPECT_EQ(Gui().GetPanel(CPanelOptions::kPanelAudio), nullptr);
     options = Gui().GetPanelAs<CPanelOptions>(kPanelOptions);
     ASSERT_NE(options, nullptr) << "Accept returns to the options";
     EXPECT_EQ(options->m_OptionsListBox.GetSelection(), 0) << "on the row last chosen";
 
-    ClickOn(*options, options->m_ButtonBack);
+    ClickOn(*m_loop, *options, options->m_ButtonBack);
     Frames(*m_loop, 2);
     EXPECT_EQ(Gui().GetPanel(kPanelOptions), nullptr);
     EXPECT_TRUE(Gui().GetPanel(kPanelMainMenu)->IsActive());
@@ -142,7 +104,7 @@ TEST_F(OptionPagesEndToEnd, EveryPageOpensFromItsRowWithItsSampleLayout)
         if (!options)
             options = OpenOptions();
         ASSERT_NE(options, nullptr);
-        ClickOn(*options, *options->m_OptionsListBox.GetItem(c.row), &options->m_OptionsListBox);
+        ClickOn(*m_loop, *options, *options->m_OptionsListBox.GetItem(c.row), &options->m_OptionsListBox);
         CGuiPanel* page = Gui().GetPanel(c.type);
         ASSERT_NE(page, nullptr) << c.type;
         CGuiListBox* labels = nullptr;
@@ -166,12 +128,12 @@ TEST_F(OptionPagesEndToEnd, WithoutMoviesTheCreditsRowShowsItsNotice)
     SettingsSerializer::WriteInt("Render", "NoMovies", 1);
     CPanelOptions* options = OpenOptions();
     ASSERT_NE(options, nullptr);
-    ClickOn(*options, *options->m_OptionsListBox.GetItem(5), &options->m_OptionsListBox);
+    ClickOn(*m_loop, *options, *options->m_OptionsListBox.GetItem(5), &options->m_OptionsListBox);
     auto* box = Gui().GetPanelAs<CPanelConfirmation>(kPanelConfirmation);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->GetMessageStrRef(), 130644);
     EXPECT_EQ(Gui().GetPanel(kPanelLoadingScreen), nullptr);
-    ClickOn(*box, box->GetOkButton());
+    ClickOn(*m_loop, *box, box->GetOkButton());
     Frames(*m_loop, 2);
     EXPECT_EQ(Gui().GetPanel(kPanelConfirmation), nullptr);
     EXPECT_EQ(Gui().GetPanel(kPanelOptions), options);
@@ -199,11 +161,11 @@ TEST_F(OptionPagesEndToEnd, QuittingFromTheOptionsTabEndsTheGameAndReturnsToTheM
     EXPECT_TRUE(options->IsInGame());
     ASSERT_EQ(options->GetRow(5).strRef, CPanelOptions::kQuitStrRef);
 
-    ClickOn(*options, *options->m_OptionsListBox.GetItem(5), &options->m_OptionsListBox);
+    ClickOn(*m_loop, *options, *options->m_OptionsListBox.GetItem(5), &options->m_OptionsListBox);
     auto* box = Gui().GetPanelAs<CPanelConfirmation>(kPanelConfirmation);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->GetMessageStrRef(), 42620);
-    ClickOn(*box, box->GetOkButton());
+    ClickOn(*m_loop, *box, box->GetOkButton());
     Frames(*m_loop, 10);
     EXPECT_EQ(Gui().GetPanel(kPanelInGameTabs), nullptr);
     EXPECT_EQ(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr) << "no game runs any more";

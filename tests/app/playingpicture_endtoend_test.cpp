@@ -31,35 +31,14 @@ TEST_F(PlayingPictureEndToEnd, PrintScreenInTheMarshFightSavesTheDrawnScene)
     BeginNewGame();
     SettingsSerializer::WriteInt("Game", "ScreenShotJpg", 0);
     PlayUntilControlled();
-    CCampaign* campaign = g_pAppBase->m_pCampaign;
     CPlayerCreature* player = Player();
 
     // The shore's intro, skipped: Reed joins.
-    PushKey(SDL_SCANCODE_W, true);
-    for (int frame = 0; frame < 200 && campaign->GetCutsceneDepth() == 0; ++frame)
-    {
-        if (frame % 5 == 0)
-        {
-            const Vector at = player->GetPosition();
-            player->SetFacingImmediate(Vector{-10.0f - at.x, -6.0f - at.y, 0.0f});
-        }
-        Frames(*m_loop, 1);
-    }
-    PushKey(SDL_SCANCODE_W, false);
-    ASSERT_EQ(campaign->GetCutsceneDepth(), 1) << "the intro began";
-    Frames(*m_loop, 5);
-    campaign->m_CutsceneSkipScript = "cs_marsh_skip";
-    Click(*m_loop, 320, 240);
-    Frames(*m_loop, 5);
+    ASSERT_NO_FATAL_FAILURE(SkipTheIntroForReed());
     ASSERT_NE(player->GetHenchmanObject(0), nullptr) << "Reed joined";
 
     // Into the raiders' fight, and a moment of it.
-    CCreature* a = CreatureByTag("cr_raider_a");
-    CCreature* b = CreatureByTag("cr_raider_b");
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    WalkBetween(*a, *b, [&] { return player->m_bInCombat != 0; });
-    ASSERT_EQ(player->m_bInCombat, 1);
+    ASSERT_NO_FATAL_FAILURE(WalkIntoTheRaidersFight());
     Frames(*m_loop, 30);
 
     vesktest::Picture picture;

@@ -67,12 +67,7 @@ TEST_F(StyleSelectorEndToEnd, TheQuickSlotsSurviveALoadAndADpadReleaseInAFightSw
     ASSERT_NE(Selector(), nullptr) << "the loaded area built a selector again";
 
     // Into the raiders' fight: the selector comes up with the fight.
-    CCreature* a = CreatureByTag("cr_raider_a");
-    CCreature* b = CreatureByTag("cr_raider_b");
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    WalkBetween(*a, *b, [&] { return player->m_bInCombat != 0; });
-    ASSERT_EQ(player->m_bInCombat, 1);
+    ASSERT_NO_FATAL_FAILURE(WalkIntoTheRaidersFight());
     Frames(*m_loop, 2);
     ASSERT_TRUE(Selector()->IsActive()) << "the fight shows the selector";
 

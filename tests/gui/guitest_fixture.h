@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace guitest
@@ -184,6 +185,9 @@ protected:
         m_pResMan->RemoveDirectory("OVERRIDE:");
         m_pResMan->AddDirectory("OVERRIDE:");
     }
+    // A layout at `panel` whose labels are given by tag and rectangle.
+    void PutLabels(const std::string& name, const CGuiRect& panel,
+                   const std::vector<std::pair<const char*, CGuiRect>>& labels);
     void AdvanceMs(uint32_t ms) { m_clock.m_nNow += uint64_t(ms) * 1000000u; }
 
     vesktest::ScopedTempDir m_dir;
@@ -218,6 +222,24 @@ inline CResStruct AddControl(CResGFF& gff, const CResList& list, const char* tag
         gff.WriteFieldInt(&control, id, "ID");
     WriteRect(gff, control, r);
     return control;
+}
+
+inline void GuiTest::PutLabels(const std::string& name, const CGuiRect& panel,
+                               const std::vector<std::pair<const char*, CGuiRect>>& labels)
+{
+    PutLayout(name,
+              [&](CResGFF& gff, const CResStruct& top)
+              {
+                  WriteRect(gff, top, panel);
+                  CResList controls;
+                  gff.AddListField(&controls, &top, "CONTROLS");
+                  int32_t id = 0;
+                  for (const auto& [tag, rect] : labels)
+                  {
+                      CResStruct label = AddControl(gff, controls, tag, id++, rect);
+                      gff.WriteFieldInt(&label, 4, "CONTROLTYPE");
+                  }
+              });
 }
 
 // A GUI host whose pause state a test can set and read back, counting the pause tokens it hands out.

@@ -51,25 +51,6 @@ protected:
         GuiTest::TearDown();
     }
 
-    // A layout at `panel` whose labels are given by tag and rectangle.
-    void PutLabels(const std::string& name, const CGuiRect& panel,
-                   const std::vector<std::pair<const char*, CGuiRect>>& labels)
-    {
-        PutLayout(name,
-                  [&](CResGFF& gff, const CResStruct& top)
-                  {
-                      WriteRect(gff, top, panel);
-                      CResList controls;
-                      gff.AddListField(&controls, &top, "CONTROLS");
-                      int32_t id = 0;
-                      for (const auto& [tag, rect] : labels)
-                      {
-                          CResStruct label = AddControl(gff, controls, tag, id++, rect);
-                          gff.WriteFieldInt(&label, 4, "CONTROLTYPE");
-                      }
-                  });
-    }
-
     std::unique_ptr<CGuiPanelManager> m_gui;
 };
 

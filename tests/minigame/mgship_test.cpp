@@ -730,14 +730,7 @@ protected:
                       AddControl(gff, list, "ProgBarPlayerHealth", 0, {16, 14, 100, 12});
                       AddControl(gff, list, "ProgBarPlayerChi", 1, {16, 30, 100, 12});
                   });
-        PutLayout("areatrans",
-                  [](CResGFF& gff, const CResStruct& top)
-                  {
-                      WriteRect(gff, top, {120, 40, 400, 30});
-                      CResList list;
-                      gff.AddListField(&list, &top, "CONTROLS");
-                      AddControl(gff, list, "LabelAreaTrans", 0, {0, 0, 400, 30});
-                  });
+        PutLabels("areatrans", {120, 40, 400, 30}, {{"LabelAreaTrans", {0, 0, 400, 30}}});
         GameObjectServices::Hub().m_pGuiManager = &m_gui;
         m_talk.m_texts = {{502, "Hull breach!"}, {503, "Going down"}};
         m_talk.m_entries = {{502, 77}};

@@ -509,14 +509,7 @@ protected:
         using namespace guitest;
         GuiTest::SetUp();
         RegisterGamePanels();
-        PutLayout("areatrans",
-                  [](CResGFF& gff, const CResStruct& top)
-                  {
-                      WriteRect(gff, top, {120, 40, 400, 30});
-                      CResList list;
-                      gff.AddListField(&list, &top, "CONTROLS");
-                      AddControl(gff, list, "LabelAreaTrans", 0, {0, 0, 400, 30});
-                  });
+        PutLabels("areatrans", {120, 40, 400, 30}, {{"LabelAreaTrans", {0, 0, 400, 30}}});
         PutLayout("kyv_confirmation",
                   [](CResGFF& gff, const CResStruct& top)
                   {

@@ -108,6 +108,8 @@ protected:
 
     void TearDown() override
     {
+        SafeRelease(m_litProgram);
+        SafeRelease(m_litPixelShader);
         SafeRelease(m_backBuffer);
         if (m_device)
         {
@@ -122,6 +124,47 @@ protected:
     }
 
     static D3DPRESENT_PARAMETERS Parameters() { return vesktest::WindowedPresentParameters(kSize, kSize); }
+
+    // A quad facing -z at depth 0.5, with its normals, for the lit programs.
+    struct NormalVertex
+    {
+        float x, y, z;
+        float nx, ny, nz;
+    };
+
+    // Binds "FFLitVP" with "Passv0", identity clip and world-view transforms and the quad's colour in
+    // register 94, as the lit-program tests draw; TearDownLitQuad gives the programs back.
+    void SetUpLitQuad()
+    {
+        ASSERT_EQ(m_device->CreateVertexShaderByName("FFLitVP", nullptr, 0, &m_litProgram), D3D_OK);
+        ASSERT_EQ(m_device->CreatePixelShaderByName("Passv0", nullptr, 0, &m_litPixelShader), D3D_OK);
+        m_device->SetVertexShader(m_litProgram);
+        m_device->SetPixelShader(m_litPixelShader);
+        m_device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        ASSERT_EQ(m_device->SetVertexShaderConstantF(0, identity, 4), D3D_OK);
+        ASSERT_EQ(m_device->SetVertexShaderConstantF(8, identity, 4), D3D_OK);
+        const float colour[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+        ASSERT_EQ(m_device->SetVertexShaderConstantF(94, colour, 1), D3D_OK);
+    }
+
+    // Clears to black, draws the lit quad and answers the pixel at its middle.
+    uint32_t DrawLitQuad()
+    {
+        static const NormalVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1},
+                                             {-1, -1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}};
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        EXPECT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(NormalVertex)), D3D_OK);
+        return Pixel(ReadBack(), 32, 32);
+    }
+
+    void TearDownLitQuad()
+    {
+        m_device->SetVertexShader(nullptr);
+        m_device->SetPixelShader(nullptr);
+        SafeRelease(m_litProgram);
+        SafeRelease(m_litPixelShader);
+    }
 
     // The back buffer (or `target` of `device`) as 0xAARRGGBB values, rows top first.
     std::vector<uint32_t> ReadBack(IDirect3DSurface9* target = nullptr, IDirect3DDevice9* device = nullptr)
@@ -219,6 +262,8 @@ protected:
     IDirect3D9* m_d3d = nullptr;
     IDirect3DDevice9* m_device = nullptr;
     IDirect3DSurface9* m_backBuffer = nullptr;
+    IDirect3DVertexShader9* m_litProgram = nullptr;
+    IDirect3DPixelShader9* m_litPixelShader = nullptr;
     HWND m_window = nullptr;
 };
 
@@ -1119,27 +1164,9 @@ TEST_P(GLDeviceTest, FixedFunctionReplacementProgramsColourByRegister94)
 
 TEST_P(GLDeviceTest, LitProgramsTakeWorldSpaceLightsThroughTheCameraRegisters)
 {
-    // A quad facing -z at depth 0.5, drawn with identity clip and world-view transforms by the fixed-function
-    // lighting replacement in the colour of register 94; one white light without fall-off, given in world
-    // space and turned into view space with the camera's axes (92..90) and position (88).
-    struct NormalVertex
-    {
-        float x, y, z;
-        float nx, ny, nz;
-    };
-    const NormalVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1},
-                                  {1, -1, 0.5f, 0, 0, -1}};
-    IDirect3DVertexShader9* program = nullptr;
-    IDirect3DPixelShader9* pixelShader = nullptr;
-    ASSERT_EQ(m_device->CreateVertexShaderByName("FFLitVP", nullptr, 0, &program), D3D_OK);
-    ASSERT_EQ(m_device->CreatePixelShaderByName("Passv0", nullptr, 0, &pixelShader), D3D_OK);
-    m_device->SetVertexShader(program);
-    m_device->SetPixelShader(pixelShader);
-    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    ASSERT_EQ(m_device->SetVertexShaderConstantF(0, identity, 4), D3D_OK);
-    ASSERT_EQ(m_device->SetVertexShaderConstantF(8, identity, 4), D3D_OK);
-    const float colour[4] = {1.0f, 0.5f, 0.25f, 1.0f};
-    ASSERT_EQ(m_device->SetVertexShaderConstantF(94, colour, 1), D3D_OK);
+    // The lit quad in the colour of register 94; one white light without fall-off, given in world space and
+    // turned into view space with the camera's axes (92..90) and position (88).
+    ASSERT_NO_FATAL_FAILURE(SetUpLitQuad());
     struct Case
     {
         float cameraZ;
@@ -1157,15 +1184,9 @@ TEST_P(GLDeviceTest, LitProgramsTakeWorldSpaceLightsThroughTheCameraRegisters)
         ASSERT_EQ(m_device->SetVertexShaderConstantF(88, axes, 5), D3D_OK);
         const float light[20] = {1, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, c.lightZ, 0};
         ASSERT_EQ(m_device->SetVertexShaderConstantF(83, light, 5), D3D_OK);
-        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-        m_device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
-        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(NormalVertex)), D3D_OK);
-        EXPECT_TRUE(ColorNear(Pixel(ReadBack(), 32, 32), c.expected)) << c.cameraZ << " " << c.lightZ;
+        EXPECT_TRUE(ColorNear(DrawLitQuad(), c.expected)) << c.cameraZ << " " << c.lightZ;
     }
-    m_device->SetVertexShader(nullptr);
-    m_device->SetPixelShader(nullptr);
-    program->Release();
-    pixelShader->Release();
+    TearDownLitQuad();
 }
 
 TEST_P(GLDeviceTest, LitProgramsLightEveryLightUpToTheLastOneThatShines)
@@ -1173,25 +1194,7 @@ TEST_P(GLDeviceTest, LitProgramsLightEveryLightUpToTheLastOneThatShines)
     // The quad of the test above, lit by the three light slots from register 87 down. A slot as the light
     // manager leaves an unused one adds nothing, wherever it stands among the others; the device may build
     // shorter programs for them, so every case changes only the light registers between draws of one program.
-    struct NormalVertex
-    {
-        float x, y, z;
-        float nx, ny, nz;
-    };
-    const NormalVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1},
-                                  {1, -1, 0.5f, 0, 0, -1}};
-    IDirect3DVertexShader9* program = nullptr;
-    IDirect3DPixelShader9* pixelShader = nullptr;
-    ASSERT_EQ(m_device->CreateVertexShaderByName("FFLitVP", nullptr, 0, &program), D3D_OK);
-    ASSERT_EQ(m_device->CreatePixelShaderByName("Passv0", nullptr, 0, &pixelShader), D3D_OK);
-    m_device->SetVertexShader(program);
-    m_device->SetPixelShader(pixelShader);
-    m_device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
-    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    ASSERT_EQ(m_device->SetVertexShaderConstantF(0, identity, 4), D3D_OK);
-    ASSERT_EQ(m_device->SetVertexShaderConstantF(8, identity, 4), D3D_OK);
-    const float colour[4] = {1.0f, 0.5f, 0.25f, 1.0f};
-    ASSERT_EQ(m_device->SetVertexShaderConstantF(94, colour, 1), D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(SetUpLitQuad());
     const float camera[20] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0};
     ASSERT_EQ(m_device->SetVertexShaderConstantF(88, camera, 5), D3D_OK);
 
@@ -1239,15 +1242,10 @@ TEST_P(GLDeviceTest, LitProgramsLightEveryLightUpToTheLastOneThatShines)
     for (const Case& c : cases)
     {
         ASSERT_EQ(write(c.slots), D3D_OK);
-        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(NormalVertex)), D3D_OK);
-        EXPECT_TRUE(ColorNear(Pixel(ReadBack(), 32, 32), c.expected))
+        EXPECT_TRUE(ColorNear(DrawLitQuad(), c.expected))
             << c.slots[0] << " " << c.slots[1] << " " << c.slots[2];
     }
-    m_device->SetVertexShader(nullptr);
-    m_device->SetPixelShader(nullptr);
-    program->Release();
-    pixelShader->Release();
+    TearDownLitQuad();
 }
 
 // A vertex with its position, normal, one texture coordinate and the tangent frame (tangent, binormal and

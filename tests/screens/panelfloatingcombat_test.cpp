@@ -20,27 +20,12 @@ CHudPlayerStats g_Player;
 bool g_bHasPlayer = true;
 float g_fGameSeconds = 0.0f;
 
-class RecordingHost : public IGuiHost
+// The fixture's host, keeping the tutorials it was asked to show and the scripts it was asked to run.
+class RecordingHost : public PauseHost
 {
 public:
-    std::unique_ptr<CGuiHostToken> RequestGuiInputState() override { return std::make_unique<CGuiHostToken>(); }
-    std::unique_ptr<CGuiHostToken> HoldPause() override { return std::make_unique<CGuiHostToken>(); }
-    void ResetIdleTimer() override {}
-    int32_t GetCutsceneCount() override { return 0; }
-    void SkipCutscene() override {}
-    int32_t GetPanelTutorialFlag() override { return 0; }
     void ShowTutorialPopup(uint32_t word, uint32_t id) override { m_tutorials.push_back({word, id}); }
     void RunScript(const char* name) override { m_scripts.push_back(name); }
-    bool IsPlayerInCombatMode() override { return false; }
-    bool IsPlayerPolymorphed() override { return false; }
-    bool PlayerHasUnspentPoints() override { return false; }
-    int32_t GetSavedInGameTab() override { return 0; }
-    void SetSavedInGameTab(int32_t) override {}
-    void UpdateHeartbeat() override {}
-    void StopHeartbeat() override {}
-    void StartMiniGameEncounter(int32_t, const char*, const char*) override {}
-    void RetryAreaTransition(uint32_t) override {}
-    void SetPendingAreaNames(const char*, const char*) override {}
 
     std::vector<std::pair<uint32_t, uint32_t>> m_tutorials;
     std::vector<std::string> m_scripts;

@@ -8,6 +8,7 @@
 #include "creatures/playercreature.h"
 #include "gui/guimanager.h"
 #include "gui/guipanelmanager.h"
+#include "gui/paneltypes.h"
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
 #include "support/programfixture.h"
@@ -101,6 +102,31 @@ protected:
         return done();
     }
 
+    // The player walks into the intro trigger in the shore's south-west corner and skips the scene with a
+    // click; the skip script brings Reed into the party.
+    void SkipTheIntroForReed()
+    {
+        CCampaign* campaign = g_pAppBase->m_pCampaign;
+        WalkTowards(Vector{-10.0f, -6.0f, 0.0f}, 200, [&] { return campaign->GetCutsceneDepth() != 0; });
+        ASSERT_EQ(campaign->GetCutsceneDepth(), 1) << "the intro began";
+        Frames(*m_loop, 5);
+        campaign->m_CutsceneSkipScript = "cs_marsh_skip";
+        Click(*m_loop, 320, 240);
+        Frames(*m_loop, 5);
+        ASSERT_EQ(campaign->GetCutsceneDepth(), 0) << "the click skipped the intro";
+    }
+
+    // Into the raiders' fight on the shore: the player walks between the two raiders until it is in combat.
+    void WalkIntoTheRaidersFight()
+    {
+        CCreature* a = CreatureByTag("cr_raider_a");
+        CCreature* b = CreatureByTag("cr_raider_b");
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        WalkBetween(*a, *b, [&] { return Player()->m_bInCombat != 0; });
+        ASSERT_EQ(Player()->m_bInCombat, 1) << "the raiders took the player into a fight";
+    }
+
     // A key pressed for one frame, then released, and three frames more.
     void Tap(SDL_Scancode key)
     {
@@ -110,8 +136,8 @@ protected:
         Frames(*m_loop, 3);
     }
 
-    // The new game begun; call PlayUntilControlled after it.
-    void BeginNewGame()
+    // The program started and its legal text clicked away: the main menu shows.
+    void StartOnTheMainMenu()
     {
         int clampFps = 0;
         ASSERT_EQ(StartApplication(&clampFps), 0);
@@ -119,6 +145,14 @@ protected:
         ASSERT_TRUE(m_loop->Start());
         Frames(*m_loop, 2);
         Click(*m_loop, 320, 240);
+        ASSERT_NE(g_pAppBase->m_pGuiManager->GetPanel(kPanelMainMenu), nullptr)
+            << "the legal text gave way to the main menu";
+    }
+
+    // The new game begun; call PlayUntilControlled after it.
+    void BeginNewGame()
+    {
+        ASSERT_NO_FATAL_FAILURE(StartOnTheMainMenu());
         g_pAppBase->SetPendingRequest(new CAppRequestNewGame);
         Frames(*m_loop, 2);
         ASSERT_NE(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr);
