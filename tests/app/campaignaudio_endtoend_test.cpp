@@ -162,7 +162,8 @@ TEST_F(CampaignAudioEndToEnd, TheFirstCrossingIntoTheFenPlaysTheArrivalMovieThen
         const vesktest::Rgb field{0x0E, 0x3A, 0x24};
         const vesktest::Rgb square{0xD8, 0xE8, 0xF0};
         for (unsigned x : {20u, 320u, 620u})
-            EXPECT_TRUE(vesktest::Near(picture.At(x, 60), field, 12)) << x << ": " << vesktest::Describe(picture.At(x, 60));
+            EXPECT_TRUE(vesktest::Near(picture.At(x, 60), field, 12))
+                << x << ": " << vesktest::Describe(picture.At(x, 60));
         int pale = 0;
         unsigned first = 0;
         for (unsigned x = 0; x < picture.width; ++x)
