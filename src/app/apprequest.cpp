@@ -48,6 +48,8 @@ namespace
 // Messages shown over the main menu when a request could not be carried out.
 constexpr int32_t kStrRefNewGameFailed = 43781;
 constexpr int32_t kStrRefLoadFailed = 46952;
+// The current style id of a creature with no current style.
+constexpr uint32_t kNoCurrentStyleId = 0x80000000u;
 
 AppExitFunction s_pfnAppExit = nullptr;
 
@@ -96,11 +98,24 @@ void CAppBase::HandCreatedCharacterToPlayer(const CAppRequest& request)
         player->SetChi(float(request.m_nChi));
     }
     player->SetPlayerName(request.m_sName, -1);
-    for (int32_t& slot : player->m_aStyleSlots)
-        slot = -1;
-    player->m_nStyleSlotCount = 0;
-    player->m_aStyleSlots[0] = request.m_nStyle0;
-    player->m_aStyleSlots[1] = request.m_nStyle1;
+    // The character knows the two chosen styles, the first one current. A request without a made character
+    // keeps the blueprint's.
+    if (request.m_nStyle0 >= 0 || request.m_nStyle1 >= 0)
+    {
+        player->m_lstStyles.clear();
+        player->m_nCurrentStyleIndex = -1;
+        player->m_nCurrentStyleId = kNoCurrentStyleId;
+        player->AddStyle(request.m_nStyle0, 1);
+        player->AddStyle(request.m_nStyle1, 1);
+        player->SetCurrentStyleById(request.m_nStyle0 >= 0 ? request.m_nStyle0 : request.m_nStyle1);
+    }
+    // The two chosen styles sit on the first two quick slots (keys 1 and 2); the others and the current
+    // mapped style start empty.
+    for (uint32_t& slot : player->m_aStyleMap)
+        slot = CPlayerCreature::kEmptyStyleSlot;
+    player->m_nMapCurrent = CPlayerCreature::kEmptyStyleSlot;
+    player->m_aStyleMap[0] = uint32_t(request.m_nStyle0);
+    player->m_aStyleMap[1] = uint32_t(request.m_nStyle1);
 }
 
 namespace

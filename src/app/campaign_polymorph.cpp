@@ -122,7 +122,7 @@ void ApplyHenchmanRow(CPlayerCreature& player, const C2DA& table, int32_t row, u
     if (firstStyle != 0)
     {
         player.AddStyle(firstStyle, player.m_nLevel);
-        player.m_aStyleSlots[0] = firstStyle;
+        player.m_aStyleMap[0] = uint32_t(firstStyle);
     }
 
     const CGameOptions* options = g_pAppBase ? g_pAppBase->m_pOptions : nullptr;
@@ -145,7 +145,7 @@ void ApplyHenchmanRow(CPlayerCreature& player, const C2DA& table, int32_t row, u
     if (secondStyle != 0)
     {
         player.AddStyle(secondStyle, player.m_nLevel);
-        player.m_aStyleSlots[1] = secondStyle;
+        player.m_aStyleMap[1] = uint32_t(secondStyle);
     }
     player.SetCurrentStyleById(firstStyle);
     if (firstStyle == 0 || secondStyle == 0)

@@ -226,9 +226,15 @@ void RenderLoadingScreenFrame(int panelsOnly, int drawCamera)
     if (!panelsOnly && app->m_bLoadingScreenWaiting)
         return;
 
+    // Both movie players can show a frame here: the application's, and the loading screen's own, which plays
+    // the movies queued on the screen while it waits for the player.
+    auto* loadingScreen = app->m_pGuiManager->GetPanelAs<CPanelLoadingScreen>(kPanelLoadingScreen);
+    CQorMoviePlayer* loadingMovie = loadingScreen ? loadingScreen->GetMoviePlayer() : nullptr;
     ReleaseFrameTextures();
     if (app->m_pMoviePlayer)
         app->m_pMoviePlayer->m_bFramePresented = 0;
+    if (loadingMovie)
+        loadingMovie->m_bFramePresented = 0;
     if (!AppFrame::Begin())
         return;
 
@@ -242,7 +248,7 @@ void RenderLoadingScreenFrame(int panelsOnly, int drawCamera)
 
     SetupGuiViewport();
     BeginLite2D();
-    if (auto* loadingScreen = app->m_pGuiManager->GetPanelAs<CPanelLoadingScreen>(kPanelLoadingScreen))
+    if (loadingScreen)
     {
         loadingScreen->Update(g_fFrameTime);
         loadingScreen->Draw(g_fFrameTime);
@@ -252,8 +258,12 @@ void RenderLoadingScreenFrame(int panelsOnly, int drawCamera)
     EndLite2D();
     DrawScreenText();
 
-    // A requested screenshot waits while the loading screen holds a picture that is not the movie's.
-    const bool moviePresented = app->m_pMoviePlayer && app->m_pMoviePlayer->m_bFramePresented;
+    // A requested screenshot waits while the loading screen holds a picture that is not the movie's. The
+    // screen may have closed itself in its update: its player is looked up again.
+    loadingScreen = app->m_pGuiManager->GetPanelAs<CPanelLoadingScreen>(kPanelLoadingScreen);
+    loadingMovie = loadingScreen ? loadingScreen->GetMoviePlayer() : nullptr;
+    const bool moviePresented = (app->m_pMoviePlayer && app->m_pMoviePlayer->m_bFramePresented) ||
+                                (loadingMovie && loadingMovie->m_bFramePresented);
     if (app->m_bLoadingScreenWaiting && !moviePresented)
         AppFrame::EndAndPresentWithoutShot();
     else

@@ -233,9 +233,9 @@ void CCreature::RemoveStyle(int32_t styleId)
     }
     if (CPlayerCreature* pPlayer = AsPlayerCreature())
     {
-        for (int32_t& slot : pPlayer->m_aStyleSlots)
-            if (slot == styleId)
-                slot = -1;
+        for (uint32_t& slot : pPlayer->m_aStyleMap)
+            if (slot == uint32_t(styleId))
+                slot = CPlayerCreature::kEmptyStyleSlot;
         if (CGuiPanelManager* pGui = GameObjectServices::GetGuiManager();
             pGui != nullptr && pGui->GetHolder(CGuiPanelManager::kHolderFloatStyle) != nullptr)
             GetInGamePanels().RefreshHudStyles();

@@ -85,9 +85,6 @@ void CPlayerCreature::ResetPlayerState()
     m_nCharacterFlag = 0;
     for (int32_t& look : m_aLooks)
         look = 0;
-    for (int32_t& slot : m_aStyleSlots)
-        slot = -1;
-    m_nStyleSlotCount = 0;
     m_sPlayerName = CQorString();
     m_nPlayerNameStrRef = 0;
     for (uint32_t& henchman : m_aHenchmen)

@@ -107,6 +107,7 @@ public:
     static constexpr uint8_t kNoHenchman = 255;
     // Quick slots of the style map ("Map1".."Map10"); an empty slot holds 0xFFFFFFFF.
     static constexpr int32_t kStyleMapSlots = 10;
+    static constexpr uint32_t kEmptyStyleSlot = 0xFFFFFFFFu;
     // Carried gems a saved player may hold; further elements of a saved list are refused.
     static constexpr int32_t kMaxCarriedGems = 64;
 
@@ -256,9 +257,6 @@ public:
     CQorString GetFullName() const override;
     void SetPlayerName(const CQorString& name, int32_t strRef);
 
-    // Style slots the character screens fill: the created character's two starting styles sit in 0 and 1.
-    static constexpr int32_t kStyleSlotCount = 11;
-
     // The player's time factor while the player is the focus creature; -1.0 when not focusing.
     float m_fFocusScale = -1.0f;
     // The destination of an area transition under way: area tag, entry waypoint tag, and the area left.
@@ -276,9 +274,6 @@ public:
     int32_t m_nCharacterCopy = 0;
     uint8_t m_nCharacterFlag = 0;
     int32_t m_aLooks[3] = {};
-    // The style rows in the player's style slots (-1 empty) and how many slots count.
-    int32_t m_aStyleSlots[kStyleSlotCount];
-    int32_t m_nStyleSlotCount = 0;
     // Attribute points the player has yet to assign on the character record.
     int32_t m_nUnassignedPts = 0;
     // The drive state: 0, 1 while the drive action runs, 2 once it was removed from the queue.

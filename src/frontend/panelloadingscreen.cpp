@@ -434,6 +434,15 @@ void CPanelLoadingScreen::PlayMovieBlocking()
     host.ClearAndBeginFrame();
 }
 
+void CPanelLoadingScreen::BeforeDelete()
+{
+    // A movie queued while the screen was up but after its last frame (an area's start script asking for one
+    // while the area loads) never reached the draw that starts the movie mode; closing still plays it.
+    if (m_nMovieMode != 1 && !m_aMovies.IsEmpty() && m_aMovies[0].IsValid())
+        StartMovieMode();
+    Finish();
+}
+
 void CPanelLoadingScreen::Finish()
 {
     if (m_bSkipHandOver && m_pMoviePlayer)

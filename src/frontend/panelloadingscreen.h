@@ -64,8 +64,8 @@ public:
 
     void Update(float frameTime) override;
     void Draw(float frameTime) override;
-    // The manager deletes panel 65: queued movies play first.
-    void BeforeDelete() override { Finish(); }
+    // The manager deletes panel 65: queued movies play first, also one queued after the last loading frame.
+    void BeforeDelete() override;
     void Finish();
     void OnCancel(CGuiControl* control, intptr_t value);
 

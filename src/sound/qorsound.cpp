@@ -250,6 +250,7 @@ void CQorSound::Reset()
         return;
     ClearEverything();
     m_bHold = 1;
+    m_bReleaseWhenActive = 0;
     m_nLastDelayedCheck = 0;
     m_fListenerForward = 0.0f;
     m_nMusicPauseCount = 0;
@@ -289,6 +290,10 @@ void CQorSound::RestoreLoopingCues()
     // The banks came back with the category volumes of the stored gains; playing loops restart as their
     // sources come into range.
     SetEffectsVolume(m_fEffectsGain * m_fEffectsGain);
+    // The game runs again: what its load started while the reset's hold stood is heard now. Only a new
+    // menu or a minigame starts music at this point, and that would have been the hold's only end.
+    if (m_bHold)
+        ReleaseHeldSounds();
 }
 
 // ---- Volumes ---------------------------------------------------------------------------------------
@@ -702,6 +707,11 @@ void CQorSound::Update(const CSoundListenerPose* listener, int)
         else
             SOUNDAPI_JitterVolumes();
     }
+    else if (m_bReleaseWhenActive && m_bHold && m_bOn)
+    {
+        // The window took focus before any update saw it without: no focus regain follows to end the hold.
+        ReleaseHeldSounds();
+    }
     if (!m_bOn)
         return;
     m_Limiter.Tick();
@@ -990,7 +1000,11 @@ void CQorSound::ReleaseHeldSounds()
     if (g_SoundHooks.musicVolumePercent)
         SetMusicVolume(float(g_SoundHooks.musicVolumePercent()) * 0.01f);
     if (!WindowActive())
+    {
+        m_bReleaseWhenActive = m_bHold;
         return;
+    }
+    m_bReleaseWhenActive = 0;
     const bool held = m_bHold != 0;
     m_bHold = 0;
     if (held)

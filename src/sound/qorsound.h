@@ -274,8 +274,11 @@ public:
     // Once a frame after present; `listener` is the camera's pose, or null without a camera.
     void Update(const CSoundListenerPose* listener, int unused);
     void ProcessSoundEvents();
+    // Plays the sounds held since start-up or the last reset, once the game window is active; asked while it
+    // is not, they play at the first update that finds it active.
     void ReleaseHeldSounds();
-    // Stops everything before the running game is torn down (Reset), and plays again afterwards.
+    // Stops everything before the running game is torn down (Reset), and plays again afterwards: the
+    // restore ends the hold the reset began, so the new game's sounds are heard.
     void StopAll();
     void RestoreLoopingCues();
 
@@ -385,6 +388,8 @@ private:
     CQorArrayList<CSoundSource*> m_aMutedLooping;
     std::vector<CWaitingSound*> m_aHeld;
     int32_t m_bHold = 1;
+    // A release of the held sounds was asked while the game window was inactive.
+    int32_t m_bReleaseWhenActive = 0;
     std::vector<CDelayedSound*> m_aDelayed;
     uint32_t m_nLastDelayedCheck = 0;
     std::vector<CCueInstance*> m_aPooledInstances;

@@ -379,7 +379,11 @@ void CQorSound::StartMusic(bool miniGame)
         SetMusicVolume(m_fRawMusicVolume);
     m_bHold = 1;
     if (hooks.isGameWindowActive && !hooks.isGameWindowActive())
+    {
+        // A window that takes focus later ends the hold at the first update that finds it active.
+        m_bReleaseWhenActive = 1;
         return;
+    }
     if (wasHeld)
         ReleaseHeldSounds();
     m_bHold = 0;

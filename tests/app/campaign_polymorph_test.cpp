@@ -184,7 +184,7 @@ TEST_F(PolymorphTest, IntoAHenchmanAndBackKeepsWhereThePlayerStandsAndWhatItEarn
         EXPECT_EQ(m_player->GetAppearanceOverride(), 1);
         EXPECT_EQ(m_player->KnowsStyle(3), 1);
         EXPECT_EQ(m_player->GetCurrentStyleId(), 3);
-        EXPECT_EQ(m_player->m_aStyleSlots[0], 3);
+        EXPECT_EQ(m_player->m_aStyleMap[0], 3u);
         EXPECT_EQ(QuestNames(), (std::vector<std::string>{"q_reed1", "q_reed3"}));
         EXPECT_STRNE(m_player->GetFullName().CStr(), "Wren");
 
@@ -217,7 +217,7 @@ TEST_F(PolymorphTest, PolymorphingTwiceExportsTheRealPlayerOnce)
     EXPECT_EQ(m_player->m_bPolymorphed, 1);
     EXPECT_EQ(m_player->GetHealthBase(), 130);
     EXPECT_EQ(m_player->GetCurrentStyleId(), 5);
-    EXPECT_EQ(m_player->m_aStyleSlots[1], 6);
+    EXPECT_EQ(m_player->m_aStyleMap[1], 6u);
 
     Campaign().PolymorphIntoHenchman(-1);
     EXPECT_EQ(m_player->m_bPolymorphed, 0);

@@ -584,8 +584,11 @@ TEST_F(FrontEndEndToEnd, ACustomCharacterChoosesItsStyleAndSpellsItsNameOnTheSym
     CPlayerCreature* player = g_pAppBase->m_pCampaign ? g_pAppBase->m_pCampaign->GetPlayerCreature() : nullptr;
     ASSERT_NE(player, nullptr);
     EXPECT_STREQ(player->GetFullName().CStr(), "Kai");
-    EXPECT_EQ(player->m_aStyleSlots[0], 2) << "the chosen style first";
-    EXPECT_EQ(player->m_aStyleSlots[1], 0) << "then the fixed one";
+    EXPECT_EQ(player->m_aStyleMap[0], 2u) << "the chosen style first, on key 1";
+    EXPECT_EQ(player->m_aStyleMap[1], 0u) << "then the fixed one, on key 2";
+    EXPECT_GE(player->FindKnownStyle(2), 0) << "the character knows both styles";
+    EXPECT_GE(player->FindKnownStyle(0), 0);
+    EXPECT_EQ(player->m_nCurrentStyleId, 2u) << "and fights in the chosen one";
 }
 
 // A manual save's player on the master panel: the save is listed, a click previews it, and Accept with its

@@ -1,5 +1,5 @@
-// The minimap and the style level-up screen in the running sample game: the map key (period on the
-// keyboard) cycles the minimap from small to large and hides it; a level option is bought with Enter, the
+// The minimap and the style level-up screen in the running sample game: the map keys (period and M on the
+// keyboard) cycle the minimap from small to large and hide it; a level option is bought with Enter, the
 // arrows move between the levels, the option is applied on leaving, and a save and a load keep the style's
 // level and choices.
 #include "app/appbase.h"
@@ -60,6 +60,10 @@ TEST_F(MiniMapEndToEnd, TheMapKeyCyclesTheMinimapToLargeAndHidesIt)
     Tap(SDL_SCANCODE_PERIOD);
     EXPECT_EQ(map->GetMapMode(), 0);
     EXPECT_EQ(g_pAppBase->m_pOptions->m_nMiniMapMode, 0);
+
+    // M, the map key of the keyboard bindings, cycles it the same way.
+    Tap(SDL_SCANCODE_M);
+    EXPECT_EQ(map->GetMapMode(), 1);
 }
 
 TEST_F(MiniMapEndToEnd, ALevelOptionIsBoughtAppliedAndKeptThroughASaveAndALoad)

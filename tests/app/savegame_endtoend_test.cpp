@@ -237,10 +237,11 @@ TEST_F(SaveGameEndToEnd, ANewGameGivesThePlayerTheCreatedCharacter)
     EXPECT_EQ(player->GetChiBase(), 110);
     EXPECT_FLOAT_EQ(player->GetChi(), 110.0f);
     EXPECT_STREQ(player->GetFullName().CStr(), "wren") << "the typed name, not the blueprint's";
-    EXPECT_EQ(player->m_aStyleSlots[0], 3);
-    EXPECT_EQ(player->m_aStyleSlots[1], 5);
-    EXPECT_EQ(player->m_aStyleSlots[2], -1);
-    EXPECT_EQ(player->m_nStyleSlotCount, 0);
+    // The chosen styles on keys 1 and 2, every other quick slot empty.
+    EXPECT_EQ(player->m_aStyleMap[0], 3u);
+    EXPECT_EQ(player->m_aStyleMap[1], 5u);
+    for (int slot = 2; slot < CPlayerCreature::kStyleMapSlots; ++slot)
+        EXPECT_EQ(player->m_aStyleMap[slot], CPlayerCreature::kEmptyStyleSlot) << slot;
 
     // A bare request (no character made) keeps the blueprint's health instead of starting a dead player.
     CarryOut(new CAppRequestNewGame);

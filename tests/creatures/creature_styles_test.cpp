@@ -192,13 +192,13 @@ TEST_F(CreatureStylesTest, RemovingTheCurrentStyleFallsBackToThePreviousOrEntryZ
     CPlayerCreature* pPlayer = Player();
     ASSERT_NE(pPlayer, nullptr);
     Teach(pPlayer, {{4, 0, 1}, {7, 0, 1}});
-    std::fill(std::begin(pPlayer->m_aStyleSlots), std::end(pPlayer->m_aStyleSlots), 4);
-    pPlayer->m_aStyleSlots[3] = 7;
-    pPlayer->m_aStyleSlots[9] = 7;
+    std::fill(std::begin(pPlayer->m_aStyleMap), std::end(pPlayer->m_aStyleMap), 4u);
+    pPlayer->m_aStyleMap[3] = 7;
+    pPlayer->m_aStyleMap[9] = 7;
     pPlayer->RemoveStyle(7);
-    EXPECT_EQ(pPlayer->m_aStyleSlots[3], -1);
-    EXPECT_EQ(pPlayer->m_aStyleSlots[9], -1);
-    EXPECT_EQ(pPlayer->m_aStyleSlots[0], 4);
+    EXPECT_EQ(pPlayer->m_aStyleMap[3], CPlayerCreature::kEmptyStyleSlot);
+    EXPECT_EQ(pPlayer->m_aStyleMap[9], CPlayerCreature::kEmptyStyleSlot);
+    EXPECT_EQ(pPlayer->m_aStyleMap[0], 4u);
     EXPECT_EQ(pPlayer->GetCurrentStyleId(), 4);
 }
 

@@ -226,6 +226,33 @@ TEST_F(LoadingScreenTest, ClosingTheScreenAfterItsFirstFrameStillPlaysItsMovie)
     EXPECT_EQ(m_host.m_bLoadingMovie, 0);
 }
 
+// A movie queued on a screen that is already up and then closed before another loading frame (an area's start
+// script while the area loads): the close still plays it, and its completion script runs after it.
+TEST_F(LoadingScreenTest, AMovieQueuedAfterTheLastFramePlaysWhenTheScreenCloses)
+{
+    auto panel = std::make_unique<ScriptedLoadingScreen>(nullptr);
+    panel->m_results["fenarrive"] = -1;
+    panel->m_nFramesPerMovie = 5;
+    panel->Draw(0.03f);
+    ASSERT_FALSE(panel->IsMovieModeOn());
+    panel->AddMovie(CResRef("fenarrive"));
+    panel->AddCompletionScript(CResRef("k_after"));
+    const int before = m_host.m_nLoadingFrames;
+    panel->BeforeDelete();
+    EXPECT_EQ(panel->m_tried, std::vector<std::string>{"fenarrive"});
+    EXPECT_GE(m_host.m_nLoadingFrames - before, 5) << "the movie played to its end";
+    EXPECT_EQ(panel->GetMovieCount(), 0);
+    EXPECT_EQ(m_host.m_scripts, std::vector<std::string>{"K_AFTER"});
+    EXPECT_EQ(m_host.m_bLoadingMovie, 0);
+    EXPECT_FALSE(panel->IsMovieModeOn());
+
+    // A screen with nothing queued closes without a movie.
+    auto empty = std::make_unique<ScriptedLoadingScreen>(nullptr);
+    empty->BeforeDelete();
+    EXPECT_TRUE(empty->m_tried.empty());
+    EXPECT_TRUE(empty->IsCloseRequested());
+}
+
 TEST_F(LoadingScreenTest, TheSmallLoadingBarFillsAndClosesOneSecondAfterItIsFull)
 {
     auto* bar = Gui().NewPanelAs<CPanelHideLoad>(kPanelHideLoad);

@@ -576,6 +576,41 @@ TEST_F(QorSoundTest, SoundResumesNineUpdatesAfterTheWindowComesBack)
     }
 }
 
+// The teardown before a new game or a load holds new sounds again; the game's sounds started while it loads
+// are heard once it runs (the sound restored after the load), or, when the window is not active then, at the
+// first update that finds it active, also when no update saw the window without focus.
+TEST_F(QorSoundTest, SoundsHeldByATeardownPlayWhenTheGameRunsAgainOrWhenTheWindowTakesFocus)
+{
+    Start({Named("tone")});
+    const auto heard = [](const CSoundCue& cue)
+    { return cue.GetVoice() != -1 && (SOUNDAPI_GetStatus(cue.GetVoice()) & SOUNDAPI_FLAG_PLAYING) != 0; };
+
+    Sound().StopAll();
+    ASSERT_TRUE(Sound().IsHoldingSounds());
+    Bank();
+    CSoundCue first;
+    Sound().PlayCue(&first, "tone", -1, 0, 0);
+    ASSERT_TRUE(first.IsPlaying());
+    EXPECT_FALSE(heard(first)) << "held while the game loads";
+    Sound().RestoreLoopingCues();
+    EXPECT_FALSE(Sound().IsHoldingSounds());
+    EXPECT_TRUE(heard(first));
+
+    Sound().StopAll();
+    Bank();
+    CSoundCue second;
+    Sound().PlayCue(&second, "tone", -1, 0, 0);
+    ASSERT_TRUE(second.IsPlaying());
+    g_SoundHost.windowActive = false;
+    Sound().RestoreLoopingCues();
+    EXPECT_TRUE(Sound().IsHoldingSounds()) << "nothing plays into a window without focus";
+    EXPECT_FALSE(heard(second));
+    g_SoundHost.windowActive = true;
+    Sound().Update(nullptr, 0);
+    EXPECT_FALSE(Sound().IsHoldingSounds());
+    EXPECT_TRUE(heard(second));
+}
+
 TEST_F(QorSoundTest, EnteringFocusDuringTheExitKeepsTheTransitionSymmetric)
 {
     Start({Named("tone")});
