@@ -216,12 +216,12 @@ TEST(Files, ReadOpensFindTheFileInAnotherCaseAndOnesCreatedAfterTheFolderWasList
         const char* name;
         const char* text;
     } cases[] = {
-        {"FOLDER\A.TXT", "a"},
-        {"Folder\a.txt", "a"},
+        {"FOLDER\\A.TXT", "a"},
+        {"Folder\\a.txt", "a"},
         // Of two names that differ only in case, the exact spelling wins, else the first in byte order.
-        {"Folder\both.txt", "lower"},
-        {"Folder\Both.txt", "upper"},
-        {"folder\BOTH.TXT", "upper"},
+        {"Folder\\both.txt", "lower"},
+        {"Folder\\Both.txt", "upper"},
+        {"folder\\BOTH.TXT", "upper"},
     };
     for (const Case& c : cases)
     {
@@ -232,12 +232,12 @@ TEST(Files, ReadOpensFindTheFileInAnotherCaseAndOnesCreatedAfterTheFolderWasList
     }
     // The folder's listing is cached by now; a file made behind the layer's back is still found.
     vesktest::WriteFile(dir.Join("Folder/New.txt"), "new");
-    HANDLE file = Open("folder\NEW.txt", GENERIC_READ, OPEN_EXISTING);
+    HANDLE file = Open("folder\\NEW.txt", GENERIC_READ, OPEN_EXISTING);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     EXPECT_EQ(ReadAll(file), "new");
     EXPECT_TRUE(CloseHandle(file));
     SetLastError(0);
-    EXPECT_EQ(Open("folder\gone.txt", GENERIC_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Open("folder\\gone.txt", GENERIC_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
 }
 
