@@ -16,7 +16,7 @@
 
 #include <algorithm>
 #include <strings.h>
-#include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -263,15 +263,17 @@ void CPanelAreaMiniMap::ToMap(float x, float y, float& u, float& v) const
 
 void CPanelAreaMiniMap::ClearIcons()
 {
-    // One pass over the panel's controls: an area holds hundreds of icons, and removing each on its own
-    // would search the list once per icon.
+    // One pass over the panel's controls, so that clearing stays proportional to the number of icons
+    // however many an area holds (removing them one at a time moves the rest of the list each time).
     if (!m_aIcons.empty())
     {
-        std::unordered_set<const CGuiControl*> icons;
+        std::vector<const CGuiControl*> icons;
         icons.reserve(m_aIcons.size());
         for (const IconRecord& record : m_aIcons)
-            icons.insert(record.m_pLabel.get());
-        RemoveControlsIf([&icons](const CGuiControl* control) { return icons.count(control) != 0; });
+            icons.push_back(record.m_pLabel.get());
+        std::sort(icons.begin(), icons.end(), std::less<>());
+        RemoveControlsIf([&icons](const CGuiControl* control)
+                         { return std::binary_search(icons.begin(), icons.end(), control, std::less<>()); });
     }
     m_aIcons.clear();
     m_nWaypointIcons = 0;
