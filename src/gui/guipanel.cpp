@@ -169,6 +169,19 @@ void CGuiPanel::RemoveControl(CGuiControl* control)
     m_aControls.erase(it);
 }
 
+void CGuiPanel::RemoveControlsIf(const std::function<bool(const CGuiControl*)>& remove)
+{
+    const auto end = std::remove_if(m_aControls.begin(), m_aControls.end(),
+                                    [&remove](CGuiControl* control)
+                                    {
+                                        if (!control || !remove(control))
+                                            return false;
+                                        control->SetParent(nullptr);
+                                        return true;
+                                    });
+    m_aControls.erase(end, m_aControls.end());
+}
+
 void CGuiPanel::ForgetControl(CGuiControl* control)
 {
     if (m_pFocusControl == control)

@@ -15,6 +15,7 @@
 #include "gui/guieventscheduler.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -184,6 +185,8 @@ public:
     // ---- Controls and handlers
     int32_t AddControl(CGuiControl* control);
     void RemoveControl(CGuiControl* control);
+    // RemoveControl for every control `remove` picks, in one pass over the list.
+    void RemoveControlsIf(const std::function<bool(const CGuiControl*)>& remove);
     void BringControlToFront(CGuiControl* control);
     void SendControlToBack(CGuiControl* control);
     const std::vector<CGuiControl*>& GetControls() const { return m_aControls; }

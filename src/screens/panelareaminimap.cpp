@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <strings.h>
+#include <vector>
 
 namespace
 {
@@ -262,8 +263,18 @@ void CPanelAreaMiniMap::ToMap(float x, float y, float& u, float& v) const
 
 void CPanelAreaMiniMap::ClearIcons()
 {
-    for (IconRecord& record : m_aIcons)
-        RemoveControl(record.m_pLabel.get());
+    // One pass over the panel's controls, so that clearing stays proportional to the number of icons
+    // however many an area holds (removing them one at a time moves the rest of the list each time).
+    if (!m_aIcons.empty())
+    {
+        std::vector<const CGuiControl*> icons;
+        icons.reserve(m_aIcons.size());
+        for (const IconRecord& record : m_aIcons)
+            icons.push_back(record.m_pLabel.get());
+        std::sort(icons.begin(), icons.end(), std::less<>());
+        RemoveControlsIf([&icons](const CGuiControl* control)
+                         { return std::binary_search(icons.begin(), icons.end(), control, std::less<>()); });
+    }
     m_aIcons.clear();
     m_nWaypointIcons = 0;
 }
@@ -271,15 +282,17 @@ void CPanelAreaMiniMap::ClearIcons()
 void CPanelAreaMiniMap::BuildIcons()
 {
     ClearIcons();
+    const CGuiTextProps& text = m_lMapNote.GetText().GetProps();
+    CGuiBorderProps border = m_lMapNote.GetBorder().GetProps();
     for (IMiniMapWorld::Icon& icon : World().CollectIcons())
     {
         IconRecord record;
         record.m_pLabel = std::make_unique<CGuiLabel>();
-        record.m_pLabel->Initialize(m_lMapNote.GetExtent(), m_lMapNote);
+        // The note's look with the icon's own picture, so that each icon loads only its own image.
+        border.m_Fill = icon.m_bWaypoint ? (icon.m_sImage.IsEmpty() ? kWaypointIconDefault : icon.m_sImage.CStr())
+                                         : kCreatureIcon;
+        record.m_pLabel->Initialize(m_lMapNote.GetExtent(), text, border);
         record.m_pLabel->SetVisible(true);
-        const char* picture = icon.m_bWaypoint ? (icon.m_sImage.IsEmpty() ? kWaypointIconDefault : icon.m_sImage.CStr())
-                                               : kCreatureIcon;
-        record.m_pLabel->GetBorder().GetProps().SetFillImage(picture);
         ToMap(icon.m_fX, icon.m_fY, record.m_fU, record.m_fV);
         if (icon.m_bWaypoint)
             ++m_nWaypointIcons;

@@ -205,6 +205,42 @@ TEST(Files, OpenFailuresReportTheWin32Error)
     EXPECT_GT(std::strlen(message), 0u);
 }
 
+TEST(Files, ReadOpensFindTheFileInAnotherCaseAndOnesCreatedAfterTheFolderWasListed)
+{
+    ScopedTempDir dir;
+    vesktest::WriteFile(dir.Join("Folder/a.txt"), "a");
+    vesktest::WriteFile(dir.Join("Folder/Both.txt"), "upper");
+    vesktest::WriteFile(dir.Join("Folder/both.txt"), "lower");
+    struct Case
+    {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"FOLDER\\A.TXT", "a"},
+        {"Folder\\a.txt", "a"},
+        // Of two names that differ only in case, the exact spelling wins, else the first in byte order.
+        {"Folder\\both.txt", "lower"},
+        {"Folder\\Both.txt", "upper"},
+        {"folder\\BOTH.TXT", "upper"},
+    };
+    for (const Case& c : cases)
+    {
+        HANDLE file = Open(c.name, GENERIC_READ, OPEN_EXISTING);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << c.name;
+        EXPECT_EQ(ReadAll(file), c.text) << c.name;
+        EXPECT_TRUE(CloseHandle(file));
+    }
+    // The folder's listing is cached by now; a file made behind the layer's back is still found.
+    vesktest::WriteFile(dir.Join("Folder/New.txt"), "new");
+    HANDLE file = Open("folder\\NEW.txt", GENERIC_READ, OPEN_EXISTING);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ReadAll(file), "new");
+    EXPECT_TRUE(CloseHandle(file));
+    SetLastError(0);
+    EXPECT_EQ(Open("folder\\gone.txt", GENERIC_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+}
+
 TEST(Files, OverlappedReadIsCarriedOutWhenItsResultIsAskedFor)
 {
     ScopedTempDir dir;

@@ -9,6 +9,9 @@
 
 #include "gui/guitest_fixture.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 
@@ -244,6 +247,24 @@ TEST_F(MiniMapTest, IconsSitWhereTheirObjectsAreAndShowAsTheWorldSays)
     m_world.m_nHiddenId = 0;
     map.UpdateFrame();
     EXPECT_TRUE(map.GetIcons()[2].m_pLabel->IsVisible()) << "shown again";
+
+    // The area again: the old icons leave the panel, its own controls stay in their order, and the new
+    // icons join after them.
+    std::vector<const CGuiControl*> own;
+    for (const CGuiControl* control : map.GetControls())
+        if (control && std::none_of(map.GetIcons().begin(), map.GetIcons().end(),
+                                    [control](const auto& icon) { return icon.m_pLabel.get() == control; }))
+            own.push_back(control);
+    const CGuiLabel* oldIcon = map.GetIcons()[0].m_pLabel.get();
+    m_world.m_aIcons.pop_back();
+    map.SetArea("narrow");
+    ASSERT_EQ(map.GetIcons().size(), 2u);
+    ASSERT_EQ(map.GetControls().size(), own.size() + 2);
+    EXPECT_TRUE(std::equal(own.begin(), own.end(), map.GetControls().begin()));
+    EXPECT_EQ(map.GetControls()[own.size()], map.GetIcons()[0].m_pLabel.get());
+    EXPECT_EQ(map.GetControls()[own.size() + 1], map.GetIcons()[1].m_pLabel.get());
+    EXPECT_NE(map.GetIcons()[0].m_pLabel.get(), oldIcon);
+    EXPECT_EQ(map.GetIcons()[1].m_pLabel->GetBorder().GetProps().m_Fill, CResRef("ui_mp_shop"));
 
     CPanelAreaMiniMap& turned = Open("turned", 1);
     turned.UpdateFrame();

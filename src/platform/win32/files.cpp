@@ -348,6 +348,8 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, SECURITY_ATTR
     const bool wantWrite = (access & GENERIC_WRITE) != 0;
     std::string path;
     struct stat st;
+    // The spelled path was just opened and does not exist: the resolver need not try it again.
+    bool spelledMissing = false;
     if (creationDisposition == OPEN_EXISTING && !wantWrite && SpelledPath(fileName, path))
     {
         // Most opens name an existing file as it is spelled: opening it straight away answers what the
@@ -364,9 +366,13 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, SECURITY_ATTR
             }
             close(fd);
         }
+        else
+        {
+            spelledMissing = errno == ENOENT;
+        }
     }
     bool haveStat = false;
-    ResolveStatus status = ResolvePath(fileName, path, st, haveStat);
+    ResolveStatus status = ResolvePath(fileName, path, st, haveStat, spelledMissing);
     if (status == ResolveStatus::FolderMissing)
     {
         SetLastError(ERROR_PATH_NOT_FOUND);

@@ -236,7 +236,8 @@ ResolveStatus ResolvePath(const char* windowsPath, std::string& out)
     return ResolvePath(windowsPath, out, info, haveInfo);
 }
 
-ResolveStatus ResolvePath(const char* windowsPath, std::string& out, struct stat& info, bool& haveInfo)
+ResolveStatus ResolvePath(const char* windowsPath, std::string& out, struct stat& info, bool& haveInfo,
+                          bool spelledMissing)
 {
     haveInfo = false;
     out.clear();
@@ -274,7 +275,7 @@ ResolveStatus ResolvePath(const char* windowsPath, std::string& out, struct stat
             out += '/';
         out.append(components[i]);
     }
-    if (stat(out.c_str(), &info) == 0)
+    if (!spelledMissing && stat(out.c_str(), &info) == 0)
     {
         haveInfo = true;
         return ResolveStatus::Found;

@@ -76,7 +76,9 @@ enum class ResolveStatus
 ResolveStatus ResolvePath(const char* windowsPath, std::string& out);
 // The same; when the path was found by a stat of the whole of it (the usual case: it exists as spelled),
 // that stat's result goes to `info` and `haveInfo` is set, so the caller need not look the path up again.
-ResolveStatus ResolvePath(const char* windowsPath, std::string& out, struct stat& info, bool& haveInfo);
+// `spelledMissing`: the caller has just seen the path as spelled fail with ENOENT, so that stat is skipped.
+ResolveStatus ResolvePath(const char* windowsPath, std::string& out, struct stat& info, bool& haveInfo,
+                          bool spelledMissing = false);
 // The path as it is spelled, with '/' separators and without empty or "." components: what ResolvePath
 // answers when the path exists in that spelling. False for an empty path.
 bool SpelledPath(const char* windowsPath, std::string& out);
