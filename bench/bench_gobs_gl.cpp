@@ -14,6 +14,10 @@
 // `lit_pixels_off` and `plain_pixels_off` count the pixels where a baseline's frame differs from the paths'
 // by more than 8 in a channel. All four end with glFinish and run in the order A-B-C-D-D-C-B-A each
 // iteration. The small viewport keeps the rasteriser's share low.
+//
+// For comparing builds and profiling: VESK_GOBS_FRAME_FILE=<path> writes the paths' frame there (320 x 240
+// 0x00RRGGBB values, rows top down); VESK_GOBS_PROFILE=paths|unlit runs only that frame kind for the given
+// number of seconds (VESK_GOBS_PROFILE_SECONDS, 10 by default) instead of the benchmark.
 #include "models/gob.h"
 #include "models/gobbuilder.h"
 #include "models/modellist.h"
@@ -29,6 +33,8 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <ctime>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -311,6 +317,14 @@ void BM_CharacterCrowdFrame(benchmark::State& state)
     crowd.RenderPaths();
     crowd.CaptureFromPaths();
     const std::vector<uint32_t> pathsFrame = crowd.ReadFrame();
+    if (const char* file = std::getenv("VESK_GOBS_FRAME_FILE"))
+    {
+        if (FILE* out = std::fopen(file, "wb"))
+        {
+            std::fwrite(pathsFrame.data(), sizeof(uint32_t), pathsFrame.size(), out);
+            std::fclose(out);
+        }
+    }
     crowd.PlainDraws(Baseline::Unlit);
     const double plainOff = Crowd::PixelsOff(pathsFrame, crowd.ReadFrame());
     crowd.PlainDraws(Baseline::Lit);
@@ -347,8 +361,42 @@ void BM_CharacterCrowdFrame(benchmark::State& state)
 
 BENCHMARK(BM_CharacterCrowdFrame)->Apply(vesk_bench::FiveRepetitionsWithSpread)->MinTime(1.0);
 
+namespace
+{
+
+// The profiling loop of VESK_GOBS_PROFILE: frames of one kind only, for the given time.
+int ProfileOneKind(const char* kind)
+{
+    Crowd& crowd = TheCrowd();
+    if (!crowd.ready)
+        return 1;
+    const char* seconds = std::getenv("VESK_GOBS_PROFILE_SECONDS");
+    const double limit = seconds ? std::atof(seconds) : 10.0;
+    const bool paths = std::strcmp(kind, "paths") == 0;
+    crowd.RenderPaths();
+    crowd.PlainDraws(Baseline::Unlit);
+    double spent = 0.0;
+    int frames = 0;
+    timespec cpuStart{}, cpuEnd{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
+    while (spent < limit)
+    {
+        spent += paths ? crowd.RenderPaths() : crowd.PlainDraws(Baseline::Unlit);
+        ++frames;
+    }
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+    const double cpu = double(cpuEnd.tv_sec - cpuStart.tv_sec) + double(cpuEnd.tv_nsec - cpuStart.tv_nsec) * 1e-9;
+    std::printf("%s: %d frames, %.3f ms a frame, main thread %.3f ms a frame\n", kind, frames,
+                1000.0 * spent / frames, 1000.0 * cpu / frames);
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     vesk_bench::FixHeapThresholds();
+    if (const char* kind = std::getenv("VESK_GOBS_PROFILE"))
+        return ProfileOneKind(kind);
     return vesk_bench::RunBenchmarks(argc, argv);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "base/bytecursor.h"
 #include "models/devicecaps.h"
@@ -23,10 +25,18 @@
 namespace
 {
 
+// Entries are posed when a skin first reads them: a skin reads its bones and the parts above them, not the
+// collision shapes, hooks and meshes that make up much of a character's tree. The walk order, each entry's
+// parent and the parts' local transforms are taken when the cache is refreshed (no part is kept: a later
+// read of a cache that another gob refreshed must not reach parts deleted since).
 struct PoseCache
 {
     EngineArray<Vector> positions;
     EngineArray<Quaternion> orientations;
+    std::vector<Vector> localPositions;
+    std::vector<Quaternion> localOrientations;
+    std::vector<int32_t> parents;
+    std::vector<uint8_t> posed;
 };
 
 PoseCache& Cache()
@@ -78,14 +88,65 @@ Part* Topmost(Part* part)
     return part;
 }
 
-// Fills the palette from per-node transforms (entry i: node with walk index i) mapped into the skin's
-// frame by (sq, st).
-void FillPalette(const SkinNode* skin, const EngineArray<Vector>& positions,
-                 const EngineArray<Quaternion>& orientations, const Quaternion& sq, const Vector& st)
+// The transform of a part with that local transform below (parentPosition, parentOrientation): the pose
+// walk's one step.
+void PoseStep(const Vector& localPosition, const Quaternion& localOrientation, const Vector& parentPosition,
+              const Quaternion& parentOrientation, Vector* position, Quaternion* orientation)
+{
+    Vector offset;
+    Quaternion::Rotate(offset, parentOrientation, localPosition);
+    *position = offset + parentPosition;
+    *orientation = parentOrientation * localOrientation;
+}
+
+void CollectPoseWalk(const Part* part, int32_t parent, PoseCache& cache)
+{
+    if (!part)
+        return;
+    const int32_t index = int32_t(cache.parents.size());
+    cache.localPositions.push_back(part->m_vPosition);
+    cache.localOrientations.push_back(part->m_qOrientation);
+    cache.parents.push_back(parent);
+    for (Part* child : part->m_apChildren)
+        CollectPoseWalk(child, index, cache);
+}
+
+// Poses entry `index` of the cache and the unposed entries above it, top down.
+void PoseEntry(PoseCache& cache, int32_t index)
+{
+    int32_t chain[64];
+    int32_t depth = 0;
+    int32_t at = index;
+    while (at >= 0 && !cache.posed[size_t(at)])
+    {
+        // A chain deeper than the buffer has the rest above posed by a call of its own first.
+        if (depth == int32_t(std::size(chain)))
+        {
+            PoseEntry(cache, at);
+            break;
+        }
+        chain[depth++] = at;
+        at = cache.parents[size_t(at)];
+    }
+    while (depth > 0)
+    {
+        const int32_t i = chain[--depth];
+        const int32_t parent = cache.parents[size_t(i)];
+        const Vector parentPosition = parent >= 0 ? cache.positions.data[parent] : Vector{};
+        const Quaternion parentOrientation = parent >= 0 ? cache.orientations.data[parent] : Quaternion::Identity;
+        PoseStep(cache.localPositions[size_t(i)], cache.localOrientations[size_t(i)], parentPosition,
+                 parentOrientation, &cache.positions.data[i], &cache.orientations.data[i]);
+        cache.posed[size_t(i)] = 1;
+    }
+}
+
+// Fills the palette from per-node transforms (entry i of `entries`: the node with walk index i, taken through
+// `entry(i, &position, &orientation)`) mapped into the skin's frame by (sq, st).
+template <typename EntryFn>
+void FillPalette(const SkinNode* skin, int32_t entries, EntryFn entry, const Quaternion& sq, const Vector& st)
 {
     const size_t count = std::min({skin->m_anBoneSlots.size(), skin->m_aqInvBindRotations.size(),
-                                   skin->m_avInvBindTranslations.size(), size_t(positions.count),
-                                   size_t(orientations.count)});
+                                   skin->m_avInvBindTranslations.size(), size_t(std::max(entries, 0))});
     g_nPaletteFirstRow = kSkinPaletteRows;
     g_nPaletteEndRow = 0;
     for (size_t i = 0; i < count; ++i)
@@ -95,13 +156,16 @@ void FillPalette(const SkinNode* skin, const EngineArray<Vector>& positions,
             continue;
         g_nPaletteFirstRow = std::min(g_nPaletteFirstRow, BoneConstantIndex(slot));
         g_nPaletteEndRow = std::max(g_nPaletteEndRow, BoneConstantIndex(slot) + 3);
-        const Quaternion& r = orientations.data[i];
+        const Vector* position = nullptr;
+        const Quaternion* orientation = nullptr;
+        entry(i, &position, &orientation);
+        const Quaternion& r = *orientation;
         const Vector& ib = skin->m_avInvBindTranslations[i];
         Vector rotated;
         Quaternion::Rotate(rotated, r, ib);
         Quaternion q = sq;
         Vector t = st;
-        Compose(q, t, r * skin->m_aqInvBindRotations[i], rotated + positions.data[i]);
+        Compose(q, t, r * skin->m_aqInvBindRotations[i], rotated + *position);
         WriteRows(&g_palette[BoneConstantIndex(slot)], q, t);
     }
 }
@@ -406,23 +470,34 @@ void BuildPoseTransforms(Part* part, EngineArray<Vector>& positions, EngineArray
 {
     if (!part)
         return;
-    Vector offset;
-    Quaternion::Rotate(offset, parentOrientation, part->m_vPosition);
-    const Vector position = offset + parentPosition;
-    const Quaternion orientation = parentOrientation * part->m_qOrientation;
+    Vector position;
+    Quaternion orientation;
+    PoseStep(part->m_vPosition, part->m_qOrientation, parentPosition, parentOrientation, &position, &orientation);
     positions.Append(position);
     orientations.Append16(orientation);
     for (Part* child : part->m_apChildren)
         BuildPoseTransforms(child, positions, orientations, position, orientation);
 }
 
+namespace
+{
+void PoseEveryEntry()
+{
+    PoseCache& cache = Cache();
+    for (int32_t i = 0; i < cache.positions.count; ++i)
+        PoseEntry(cache, i);
+}
+} // namespace
+
 const EngineArray<Vector>& GetPosePositions()
 {
+    PoseEveryEntry();
     return Cache().positions;
 }
 
 const EngineArray<Quaternion>& GetPoseOrientations()
 {
+    PoseEveryEntry();
     return Cache().orientations;
 }
 
@@ -431,9 +506,19 @@ void RefreshPoseCache(Gob* gob, Part* part)
     if (!gob || !part || !(gob->m_nFlags & kGobPoseDrawn))
         return;
     PoseCache& cache = Cache();
+    cache.localPositions.clear();
+    cache.localOrientations.clear();
+    cache.parents.clear();
+    CollectPoseWalk(Topmost(part), -1, cache);
+    const int32_t entries = int32_t(cache.parents.size());
     cache.positions.count = 0;
     cache.orientations.count = 0;
-    BuildPoseTransforms(Topmost(part), cache.positions, cache.orientations, Vector{}, Quaternion::Identity);
+    if (!cache.positions.Resize(entries) || !cache.orientations.Resize(entries))
+    {
+        cache.positions.count = cache.orientations.count = 0;
+        cache.parents.clear();
+    }
+    cache.posed.assign(cache.parents.size(), 0);
     gob->m_nFlags &= ~uint32_t(kGobPoseDrawn);
 }
 
@@ -457,7 +542,16 @@ void BuildSkinPalette(SkinPart* part)
     Quaternion sq;
     Vector st;
     InverseModelTransform(part, &sq, &st);
-    FillPalette(AsSkin(part->m_pNode), Cache().positions, Cache().orientations, sq, st);
+    PoseCache& cache = Cache();
+    FillPalette(
+        AsSkin(part->m_pNode), cache.positions.count,
+        [&cache](size_t i, const Vector** position, const Quaternion** orientation)
+        {
+            PoseEntry(cache, int32_t(i));
+            *position = &cache.positions.data[i];
+            *orientation = &cache.orientations.data[i];
+        },
+        sq, st);
 }
 
 const float (*GetSkinPalette())[4]
@@ -495,7 +589,14 @@ void SkinRenderSoftware(SkinPart* part)
     EngineArray<Vector> positions;
     EngineArray<Quaternion> orientations;
     BuildPoseTransforms(Topmost(part), positions, orientations, st, sq);
-    FillPalette(AsSkin(part->m_pNode), positions, orientations, Quaternion::Identity, Vector{});
+    FillPalette(
+        AsSkin(part->m_pNode), std::min(positions.count, orientations.count),
+        [&positions, &orientations](size_t i, const Vector** position, const Quaternion** orientation)
+        {
+            *position = &positions.data[i];
+            *orientation = &orientations.data[i];
+        },
+        Quaternion::Identity, Vector{});
 
     // Deform on the processor whichever way the skin was packed, into the fallback's position and normal
     // buffers.

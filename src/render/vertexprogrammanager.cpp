@@ -1,7 +1,5 @@
 #include "render/vertexprogrammanager.h"
 
-#include <cstring>
-
 #include "base/settingsserializer.h"
 #include "models/modelrecords.h"
 #include "models/vertexpacking.h"
@@ -226,13 +224,12 @@ VertexProgram* VertexProgramManager::Find(const char* name)
 {
     if (!name)
         return nullptr;
-    for (VertexProgram* program : m_programs)
-    {
-        if (std::strcmp(program->Name(), name) == 0)
-            return program;
-    }
+    if (auto found = m_byName.find(std::string_view(name)); found != m_byName.end())
+        return found->second;
     m_programs.push_back(new VertexProgram(name));
-    return m_programs.back();
+    VertexProgram* program = m_programs.back();
+    m_byName.emplace(std::string_view(program->Name()), program);
+    return program;
 }
 
 void VertexProgramManager::Initialize()
@@ -284,6 +281,7 @@ void VertexProgramManager::Release()
         delete program;
     }
     m_programs.clear();
+    m_byName.clear();
     m_pCurrent = nullptr;
     m_pSkinIrradianceVertexAlpha = nullptr;
     m_bInitialised = false;

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/d3d9/d3d9types.h"
@@ -106,6 +108,8 @@ private:
     ~VertexProgramManager();
 
     std::vector<VertexProgram*> m_programs;
+    // The records by name (the keys view the records' own names): the paths look a program up on every draw.
+    std::unordered_map<std::string_view, VertexProgram*> m_byName;
     VertexProgram* m_pCurrent = nullptr;
     bool m_bInitialised = false;
     // The record made for the skinned vertex-alpha irradiance slot; null until initialised.

@@ -1248,6 +1248,54 @@ TEST_P(GLDeviceTest, LitProgramsLightEveryLightUpToTheLastOneThatShines)
     TearDownLitQuad();
 }
 
+TEST_P(GLDeviceTest, ProgramsDrawnInTurnEachSeeTheRegistersWrittenWhileTheOtherWasCurrent)
+{
+    // Two programs that colour by register 94, drawn in turn as a skin and its rigid meshes are; the colour
+    // changes while one or the other is current, or not at all, before each draw.
+    IDirect3DVertexShader9* programs[2] = {};
+    IDirect3DPixelShader9* pixelShader = nullptr;
+    ASSERT_EQ(m_device->CreateVertexShaderByName("FFTex1VP", nullptr, 0, &programs[0]), D3D_OK);
+    ASSERT_EQ(m_device->CreateVertexShaderByName("FFDiffuseTex1VP", nullptr, 0, &programs[1]), D3D_OK);
+    ASSERT_EQ(m_device->CreatePixelShaderByName("Passv0", nullptr, 0, &pixelShader), D3D_OK);
+    m_device->SetPixelShader(pixelShader);
+    m_device->SetFVF(kXyzFVF);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(0, identity, 4), D3D_OK);
+    const XyzVertex quad[4] = {{-1, 1, 0.5f, 0xFFFFFFFF, 0, 0},
+                               {1, 1, 0.5f, 0xFFFFFFFF, 1, 0},
+                               {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1},
+                               {1, -1, 0.5f, 0xFFFFFFFF, 1, 1}};
+    struct Step
+    {
+        int program;
+        uint32_t write; // 0: no write before the draw
+        uint32_t expected;
+    };
+    const Step steps[] = {{0, 0xFF0000, 0xFF0000}, {1, 0, 0xFF0000}, {1, 0x00FF00, 0x00FF00}, {0, 0, 0x00FF00},
+                          {0, 0x0000FF, 0x0000FF}, {1, 0, 0x0000FF}, {0, 0, 0x0000FF}, {1, 0xFFFF00, 0xFFFF00},
+                          {1, 0, 0xFFFF00}, {0, 0, 0xFFFF00}};
+    int index = 0;
+    for (const Step& step : steps)
+    {
+        m_device->SetVertexShader(programs[step.program]);
+        if (step.write)
+        {
+            const float colour[4] = {float((step.write >> 16) & 0xFF) / 255.0f, float((step.write >> 8) & 0xFF) / 255.0f,
+                                     float(step.write & 0xFF) / 255.0f, 1.0f};
+            ASSERT_EQ(m_device->SetVertexShaderConstantF(94, colour, 1), D3D_OK);
+        }
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzVertex)), D3D_OK);
+        EXPECT_TRUE(ColorNear(Pixel(ReadBack(), 32, 32), step.expected)) << "step " << index;
+        ++index;
+    }
+    m_device->SetVertexShader(nullptr);
+    m_device->SetPixelShader(nullptr);
+    for (IDirect3DVertexShader9* program : programs)
+        program->Release();
+    pixelShader->Release();
+}
+
 // A vertex with its position, normal, one texture coordinate and the tangent frame (tangent, binormal and
 // normal as the three tangent elements), as the bumped programs read it.
 struct FrameVertex

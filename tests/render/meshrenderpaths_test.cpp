@@ -437,6 +437,51 @@ TEST_F(MeshRenderPathsTest, SkinBonesReachTheirPaletteRegistersInTheirCurrentPos
     EXPECT_FALSE(gob->TestFlags(kGobPoseDrawn));
 }
 
+TEST_F(MeshRenderPathsTest, EverySkinOfAGobFindsItsOwnBonesPosedInOneFrame)
+{
+    // The rig's arm raised and turned as above, under two skins: "lower" reads only the root (slot 0) and
+    // draws first, "upper" only the arm (slot 17).
+    g_bSoftwareSkinning = 0;
+    MdlNode arm = Node(kMdlNode, "arm");
+    arm.position = {0.0f, 0.0f, 1.0f};
+    std::vector<MdlNode> nodes{arm};
+    for (const bool upper : {false, true})
+    {
+        MdlNode skin = QuadNode(upper ? "upper" : "lower", 0.0f, kMdlSkin);
+        // Walk indices: the root, the arm, then the two skins.
+        skin.skin.boneSlots = upper ? std::vector<int16_t>{-1, 17, -1, -1} : std::vector<int16_t>{0, -1, -1, -1};
+        skin.skin.invBindRotations.assign(4, Quat{1.0f, 0.0f, 0.0f, 0.0f});
+        skin.skin.invBindTranslations = {Vec3{}, Vec3{0.0f, 0.0f, -1.0f}, Vec3{}, Vec3{}};
+        if (upper)
+            skin.skin.boneNodeNumbers[17] = 1;
+        nodes.push_back(skin);
+    }
+    Add(SimpleModel("twoskins", nodes));
+    gob.reset(CreateModelGob("twoskins", nullptr, nullptr, nullptr, nullptr));
+    for (const char* name : {"lower", "upper"})
+    {
+        Material* material = ModelMaterials().CreateMaterialCopy(nullptr);
+        material->RenderPathID = 1;
+        gob->FindPart(name)->AsMeshPart()->SetMaterial(material);
+        ModelMaterials().DropMaterial(material);
+    }
+    WriteFile(m_dir.Join("shaderpc/SkinFlatDecalVP.vso"), "vs");
+    VertexProgramManager::Get().Release();
+    VertexProgramManager::Get().Initialize();
+    Part* armPart = gob->FindPart("arm");
+    armPart->m_vPosition.z = 1.5f;
+    armPart->m_qOrientation = Quaternion::FromAxisAngle(0.0f, 0.0f, 1.0f, 1.5707964f);
+    m_recording->ClearRecords();
+    gob->Render();
+    ASSERT_EQ(m_recording->draws.size(), 2u);
+    const Vector moved = ThroughBone(96, Vector{1.0f, 0.0f, 1.0f});
+    EXPECT_NEAR(moved.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(moved.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(moved.z, 1.5f, 1e-5f);
+    const Vector p{0.25f, 0.5f, 1.0f};
+    EXPECT_EQ(ThroughBone(18, p), p);
+}
+
 TEST_F(MeshRenderPathsTest, SkinsDispatchOnTheirOwnTableAndKeepTheSetupOnlyPass)
 {
     struct Case
