@@ -91,13 +91,30 @@ constexpr uint16_t kGatehouseKey = 12;
 // What the snare's dart takes.
 constexpr int32_t kSnareDamage = 12;
 
+// The program's exit, recorded instead of ending the test's process.
+int g_nPlayThroughExitCode = -1;
+int g_nPlayThroughExits = 0;
+void RecordPlayThroughExit(int exitCode)
+{
+    g_nPlayThroughExitCode = exitCode;
+    ++g_nPlayThroughExits;
+}
+
 class CampaignPlayThroughEndToEnd : public vesktest::NewGameEndToEndTest
 {
 protected:
+    void SetUp() override
+    {
+        NewGameEndToEndTest::SetUp();
+        g_nPlayThroughExitCode = -1;
+        g_nPlayThroughExits = 0;
+        SetAppExitFunction(RecordPlayThroughExit);
+    }
     void TearDown() override
     {
         m_step.reset();
         NewGameEndToEndTest::TearDown();
+        SetAppExitFunction(nullptr);
         m_pad.Unplug();
     }
 
@@ -613,6 +630,208 @@ TEST_F(CampaignPlayThroughEndToEnd, FromTheCharacterScreensToQuitting)
             << "the greeting for a return visit, without the first-visit reply";
     }
 
+    Step("every in-game screen");
+    // J opens the pause menu (on the page shown last); each of its tabs shows its page, drawn and with what
+    // it is about; Escape closes the menu and the game goes on.
+    for (int32_t tab = 0; tab < kInGameTabCount; ++tab)
+    {
+        SCOPED_TRACE("tab " + std::to_string(tab));
+        CGuiPanel* page = OpenTab<CGuiPanel>(tab);
+        ASSERT_NE(page, nullptr) << "the tab opens its page; panels:" << OpenPanels();
+        EXPECT_EQ(g_pAppBase->m_bPaused, 1) << "the menu pauses the game";
+        // A page seen for the first time may open a hint box over it; OK closes it.
+        Frames(*m_loop, 2);
+        if (auto* hint = Gui().GetPanelAs<CPanelConfirmation>(kPanelConfirmation))
+        {
+            ClickOn(*m_loop, *hint, hint->GetOkButton());
+            EXPECT_EQ(Gui().GetPanel(kPanelConfirmation), nullptr) << "OK closes the page's hint";
+        }
+        auto* tabs = Gui().GetPanelAs<CPanelInGameTabs>(kPanelInGameTabs);
+        EXPECT_EQ(tabs->GetSelectedTab(), tab);
+        vesktest::Picture picture;
+        ASSERT_NO_FATAL_FAILURE(ShootNext(picture));
+        EXPECT_GT(BrightIn(picture, page->GetExtent()), 100) << "the page is drawn";
+        switch (g_aInGameTabs[tab].m_nPanelType)
+        {
+        case kPanelCharRecord:
+        {
+            auto* record = static_cast<CPanelCharRecord*>(page);
+            EXPECT_EQ(Text(record->m_LabelName), "wren");
+            EXPECT_EQ(Text(record->m_LabelCashDisplay), std::to_string(player->GetMoney()));
+            break;
+        }
+        case kPanelAmuletInventory:
+            EXPECT_EQ(static_cast<CPanelAmuletInventory*>(page)->GetGemList().GetItemCount(), 1) << "the gem bought";
+            break;
+        case kPanelJournal:
+        {
+            // The watch is done: the filter button steps to the completed quests, which list it.
+            auto* journal = static_cast<CGuiJournal*>(page);
+            EXPECT_FALSE(Lists(journal->GetQuestList(), "The Reed Watch")) << "not among the open quests";
+            for (int press = 0; press < CGuiJournal::kFilterCount && !Lists(journal->GetQuestList(), "The Reed Watch");
+                 ++press)
+                ClickOn(*m_loop, *journal, journal->GetFilterButton());
+            EXPECT_TRUE(Lists(journal->GetQuestList(), "The Reed Watch"))
+                << "among the completed quests; filter " << journal->GetFilter();
+            break;
+        }
+        case kPanelWorldMap:
+        {
+            auto* map = static_cast<CPanelWorldMap*>(page);
+            ASSERT_GE(map->GetCurrentArea(), 0);
+            EXPECT_STREQ(map->GetAreaButton(map->GetCurrentArea())->m_sTag.CStr(), "duskmarsh");
+            break;
+        }
+        case kPanelSave:
+            EXPECT_GE(static_cast<CPanelSaveGame*>(page)->m_ListboxGames.GetItemCount(), 1) << "the new-save item";
+            break;
+        case kPanelOptions:
+            EXPECT_EQ(static_cast<CPanelOptions*>(page)->GetRow(5).strRef, CPanelOptions::kQuitStrRef);
+            break;
+        default:
+            break;
+        }
+    }
+    ASSERT_TRUE(CloseMenu());
+    for (int32_t tab = 0; tab < kInGameTabCount; ++tab)
+        EXPECT_EQ(Gui().GetPanel(g_aInGameTabs[tab].m_nPanelType), nullptr) << "tab " << tab << "'s page closed";
+    EXPECT_EQ(g_pAppBase->m_bPaused, 0);
+    // Escape in play shows the pause banner, and takes it away again.
+    Tap(SDL_SCANCODE_ESCAPE);
+    EXPECT_NE(Gui().GetPanel(kPanelPauseBanner), nullptr);
+    Tap(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(Gui().GetPanel(kPanelPauseBanner), nullptr);
+    EXPECT_EQ(g_pAppBase->m_bPaused, 0);
+
+    Step("through the gate into the fen");
+    // Reed comes along, and the walk past the villagers lifts the fog.
+    player->SetPosition(Vector{-8.5f, 9.0f, player->GetPosition().z}, 0);
+    Frames(*m_loop, 2);
+    WalkTowards(Vector{-8.5f, 13.0f, 0.0f}, 400, [&] { return InArea("fenhold"); });
+    ASSERT_TRUE(InArea("fenhold")) << "the transition to the fen was not carried out";
+    ASSERT_NO_FATAL_FAILURE(PlayUntilControlled());
+    player = Player();
+    reed = player->GetHenchmanObject(0);
+    ASSERT_NE(reed, nullptr) << "Reed came into the fen";
+    ASSERT_TRUE(Area()->HasFogOfWar());
+    CGameObject* folk = ObjectByTag("cw_fenfolk");
+    ASSERT_NE(folk, nullptr);
+    ASSERT_NE(folk->AsCrowd(), nullptr);
+    const int32_t exploredBefore = ExploredCells();
+    WalkTowards(Vector{-7.0f, 7.5f, 0.0f}, 300, [&] { return player->GetPosition().x < -6.5f; });
+    EXPECT_GT(ExploredCells(), exploredBefore) << "the walk lifted the fog";
+
+    Step("a save on the save page");
+    // The new slot's folder holds the game's archive and its picture.
+    const std::vector<uint32_t> fog = Area()->GetFogOfWarWords();
+    const int32_t savedMoney = player->GetMoney();
+    const uint32_t savedExperience = player->GetExperience();
+    const int32_t savedHealth = player->GetHealth();
+    const Vector savedAt = player->GetPosition();
+    auto* save = OpenTab<CPanelSaveGame>(7);
+    ASSERT_NE(save, nullptr) << "the save page opened";
+    ASSERT_EQ(save->m_ListboxGames.GetSelection(), 0) << "the new-save item";
+    std::vector<CSaveSlotInfo> before;
+    ListSaveSlots(before, true);
+    ClickOn(*m_loop, *save, save->m_ButtonSave);
+    Frames(*m_loop, 2);
+    EXPECT_EQ(Gui().GetPanel(kPanelConfirmation), nullptr) << "no error box";
+    EXPECT_EQ(Gui().GetPanel(kPanelInGameTabs), nullptr) << "a good save closes the pause menu";
+    std::vector<CSaveSlotInfo> after;
+    ListSaveSlots(after, true);
+    ASSERT_EQ(after.size(), before.size() + 1) << "one new slot";
+    const std::filesystem::path slot = SlotFolder(after.back().m_sName);
+    ASSERT_TRUE(std::filesystem::is_regular_file(slot / "save.sac")) << slot;
+    EXPECT_GT(std::filesystem::file_size(slot / "save.sac"), 0u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(slot / kSaveImageFileName));
+
+    // What the load must undo: money spent, the fog lifted, Reed sent off, the player moved.
+    player->SetMoney(0, 0);
+    Area()->RevealAllFogOfWar();
+    player->SelectHenchman(CPlayerCreature::kNoHenchman, 0, kInvalidObjectId, kInvalidObjectId, 1);
+    player->SetPosition(Vector{savedAt.x + 2.0f, savedAt.y, savedAt.z}, 1);
+    Frames(*m_loop, 2);
+
+    Step("a load from the load page");
+    // The page lists the new slot first; Load brings the saved game back.
+    auto* load = OpenTab<CPanelLoadGame>(6);
+    ASSERT_NE(load, nullptr) << "the load page opened";
+    ASSERT_GE(load->m_ListboxGames.GetItemCount(), 1);
+    ClickOn(*m_loop, *load, *load->m_ListboxGames.GetItem(0), &load->m_ListboxGames);
+    ClickOn(*m_loop, *load, load->m_ButtonLoad);
+    if (auto* box = Gui().GetPanelAs<CPanelConfirmation>(kPanelConfirmation))
+        ClickOn(*m_loop, *box, box->GetOkButton());
+    ASSERT_TRUE(FramesUntil([&] { return Gui().GetPanel(kPanelInGameTabs) == nullptr && InArea("fenhold"); }, 200))
+        << "the slot loaded";
+    ASSERT_NO_FATAL_FAILURE(PlayUntilControlled());
+    player = Player();
+    EXPECT_EQ(player->GetMoney(), savedMoney);
+    EXPECT_EQ(player->GetExperience(), savedExperience);
+    EXPECT_EQ(player->GetHealth(), savedHealth);
+    EXPECT_NEAR(player->GetPosition().x, savedAt.x, 0.5f);
+    EXPECT_NEAR(player->GetPosition().y, savedAt.y, 0.5f);
+    EXPECT_EQ(Area()->GetFogOfWarWords(), fog) << "the fog as it was saved";
+    EXPECT_NE(player->GetHenchmanObject(0), nullptr) << "Reed is with the player again";
+    ASSERT_NE(Watch(), nullptr);
+    EXPECT_TRUE(Watch()->IsComplete()) << "the watch is done in the loaded game";
+    ASSERT_EQ(player->m_aGems.size(), 1u);
+    EXPECT_EQ(player->m_aGems[0]->m_nItemId, kMossGem);
+
+    Step("an option changed");
+    // The music one step on the options page's audio page, heard at once; the settings file has it once the
+    // options page has closed.
+    auto* options = OpenTab<CPanelOptions>(8);
+    ASSERT_NE(options, nullptr) << "the options page opened";
+    ClickOn(*m_loop, *options, *options->m_OptionsListBox.GetItem(0), &options->m_OptionsListBox);
+    auto* audio = Gui().GetPanelAs<CPanelOptAudio>(CPanelOptions::kPanelAudio);
+    ASSERT_NE(audio, nullptr) << "the audio page opened";
+    CGuiSlider* music = audio->GetSlider(1);
+    ASSERT_NE(music, nullptr);
+    const int32_t volume = music->GetValue();
+    Tap(SDL_SCANCODE_DOWN);
+    Tap(volume < 100 ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_LEFT);
+    const int32_t changed = volume < 100 ? volume + 1 : volume - 1;
+    EXPECT_EQ(music->GetValue(), changed);
+    EXPECT_NEAR(g_pSound->GetMusicVolume(), float(changed) * 0.01f, 1e-4f) << "heard at once";
+    ClickOn(*m_loop, *audio, audio->m_ButtonAccept);
+    options = Gui().GetPanelAs<CPanelOptions>(kPanelOptions);
+    ASSERT_NE(options, nullptr) << "Accept returns to the options";
+    EXPECT_EQ(g_pAppBase->m_pOptions->m_nMusicVolume, uint32_t(changed)) << "the options took it";
+    const std::string musicInFile = SettingInFile("MusicVolume");
+
+    Step("quitting");
+    // The options' last row ends the game after its question; the main menu's Quit ends the program.
+    ASSERT_EQ(options->GetRow(5).strRef, CPanelOptions::kQuitStrRef);
+    ClickOn(*m_loop, *options, *options->m_OptionsListBox.GetItem(5), &options->m_OptionsListBox);
+    auto* box = Gui().GetPanelAs<CPanelConfirmation>(kPanelConfirmation);
+    ASSERT_NE(box, nullptr) << "Quit asks first";
+    ClickOn(*m_loop, *box, box->GetOkButton());
+    ASSERT_TRUE(FramesUntil([&] { return Gui().GetPanel(kPanelMainMenu) != nullptr; }, 60)) << "the main menu";
+    EXPECT_EQ(Area(), nullptr) << "no game runs any more";
+    // The options page saved the options as it closed: the settings file holds the new music volume.
+    EXPECT_NE(musicInFile, std::to_string(changed)) << "not written before the page closed";
+    EXPECT_EQ(SettingInFile("MusicVolume"), std::to_string(changed)) << "kept in the settings file";
+    auto* menu = Gui().GetPanelAs<CPanelMenu>(kPanelMainMenu);
+    ClickOn(*m_loop, *menu, *menu->m_ListBoxButtons.GetItem(5), &menu->m_ListBoxButtons);
+    box = Gui().GetPanelAs<CPanelConfirmation>(kPanelConfirmation);
+    ASSERT_NE(box, nullptr) << "the main menu's Quit asks first";
+    // The click on OK, a frame after each of its events for as long as the loop goes on.
+    bool running = true;
+    const auto step = [&] {
+        if (!running)
+            return;
+        m_clock.AdvanceMilliseconds(m_nFrameMs);
+        running = m_loop->RunFrame();
+    };
+    const CGuiRect& at = box->GetExtent();
+    const CGuiRect& ok = box->GetOkButton().GetExtent();
+    vesktest::PushLeftClick((at.left + ok.left + ok.width / 2) * ScreenWidth / 640,
+                            (at.top + ok.top + ok.height / 2) * ScreenHeight / 480, step);
+    for (int i = 0; i < 10 && running; ++i)
+        step();
+    EXPECT_FALSE(running) << "the program ended its loop";
+    EXPECT_EQ(g_nPlayThroughExits, 1);
+    EXPECT_EQ(g_nPlayThroughExitCode, 0) << "the program exits cleanly";
     Step("done");
 }
 
