@@ -144,20 +144,6 @@ protected:
                 types += " " + std::to_string(type);
         return types;
     }
-    // The modal panels from the bottom, each with its type and '+' when active, for failure messages.
-    static std::string ModalPanels()
-    {
-        std::string text;
-        for (CGuiPanel* panel : Gui().GetModalStack())
-        {
-            int32_t type = -1;
-            for (int32_t t = kPanelTypeFirst; t < kPanelTypeLast && type < 0; ++t)
-                if (Gui().GetPanel(t) == panel)
-                    type = t;
-            text += " " + std::to_string(type) + (panel != nullptr && panel->IsActive() ? "+" : "-");
-        }
-        return text;
-    }
     static int32_t ExploredCells()
     {
         int32_t count = 0;
