@@ -1,12 +1,17 @@
 // The sample marsh's placeables in the running program, driven by pushed keys: the locked chest refuses
-// the player (it has no key), the closed door stops the player until the use key opens it, the player then
-// walks through where the closed door stood, and a save and a load put the door's state back.
+// the player (it has no key), the locked door stops the player until the use key opens it with the gatehouse
+// key, the player then walks through where the closed door stood, and a save and a load put the door's state
+// back.
 #include "app/appbase.h"
 #include "app/apprequest.h"
 #include "app/campaign.h"
 #include "creatures/playercreature.h"
+#include "gui/guipanelmanager.h"
+#include "gui/paneltypes.h"
 #include "objects/gameobject.h"
+#include "objects/gameobject_inventory.h"
 #include "objects/gameobjectservices.h"
+#include "screens/panelrewards.h"
 #include "world/artplaceable.h"
 
 #include "support/newgamefixture.h"
@@ -18,6 +23,8 @@
 
 namespace
 {
+
+constexpr uint16_t kGatehouseKey = 12;
 
 class PlaceableEndToEnd : public vesktest::NewGameEndToEndTest
 {
@@ -67,7 +74,7 @@ protected:
     SDL_Scancode m_northKey = SDL_SCANCODE_UNKNOWN;
 };
 
-TEST_F(PlaceableEndToEnd, TheLockedChestRefusesTheDoorOpensToTheUseKeyAndItsStateSurvivesASave)
+TEST_F(PlaceableEndToEnd, TheLockedChestRefusesTheLockedDoorOpensToItsKeyAndItsStateSurvivesASave)
 {
     BeginNewGame();
     PlayUntilControlled();
@@ -97,12 +104,27 @@ TEST_F(PlaceableEndToEnd, TheLockedChestRefusesTheDoorOpensToTheUseKeyAndItsStat
     EXPECT_GT(stopped, at.y - 1.4f) << "the player walked up to the door";
     EXPECT_LT(stopped, at.y - 0.2f) << "the closed door's walk mesh stopped the player";
 
-    // The use key opens it; the player walks through where the panel stood.
+    // It is locked; with the gatehouse key (item row 12, put straight into the inventory) one press of the use
+    // key unlocks and opens it. The key stays in the lock, which the rewards panel tells (holding the game
+    // until Enter confirms it). The player walks through where the panel stood.
+    EXPECT_EQ(door->m_bLocked, 1);
+    Player()->GetInventory()->AddItem(kGatehouseKey, 1, 1);
     Place({at.x, at.y - 1.3f, 0.0f}, {0.0f, 1.0f, 0.0f});
     Tap(SDL_SCANCODE_COMMA);
+    for (int i = 0; i < 20 && !g_pAppBase->m_pGuiManager->IsPanelOpen(kPanelRewards); ++i)
+        Frames(*m_loop, 1);
+    auto* rewards = g_pAppBase->m_pGuiManager->GetPanelAs<CPanelRewards>(kPanelRewards);
+    ASSERT_NE(rewards, nullptr) << "the key taken is told";
+    EXPECT_TRUE(rewards->GetRewardLines().empty());
+    ASSERT_EQ(rewards->GetRemovedLines().size(), 1u);
+    EXPECT_STREQ(rewards->GetRemovedLines()[0].m_sText.CStr(), "Gatehouse Key");
+    Tap(SDL_SCANCODE_RETURN);
+    EXPECT_FALSE(g_pAppBase->m_pGuiManager->IsPanelOpen(kPanelRewards));
     for (int i = 0; i < 60 && std::string(door->GetStateName()) != "open"; ++i)
         Frames(*m_loop, 1);
     ASSERT_STREQ(door->GetStateName(), "open");
+    EXPECT_EQ(door->m_bLocked, 0);
+    EXPECT_FALSE(Player()->GetInventory()->FindItem(kGatehouseKey, nullptr));
     EXPECT_GT(WalkNorth(60), at.y + 1.0f) << "through the open door";
 
     // Saved open; closed afterwards; the load brings the open door back, its closed mesh gone.
