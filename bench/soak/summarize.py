@@ -13,7 +13,7 @@ import subprocess
 import sys
 import tempfile
 
-COUNTS = ["heap_mapped_kb", "rss_anon_kb", "rss_file_kb", "open_files", "gl_textures", "gl_buffers", "gl_programs", "gl_shaders", "gl_framebuffers",
+COUNTS = ["heap_mapped_kb", "heap_free_kb", "rss_anon_kb", "rss_file_kb", "jit_kb", "open_files", "gl_textures", "gl_buffers", "gl_programs", "gl_shaders", "gl_framebuffers",
           "gl_renderbuffers", "gl_vertex_arrays", "gl_samplers", "sound_buffers", "sound_sources",
           "sound_sources_in_use", "al_buffers", "game_objects", "recycled_blocks", "ai_events", "sound_banks",
           "one_shot_sources", "sdl_events", "res_released", "res_memory_kb"]
@@ -65,6 +65,16 @@ def main():
               f"(growth {(rss[-1] - rss[i0]) / 1024:+.2f} MB, peak {max(rss[i0:]) / 1024:.2f} MB)")
         print(f"  heap in use:     {heap[i0] / 1024:.2f} MB -> {heap[-1] / 1024:.2f} MB "
               f"(growth {(heap[-1] - heap[i0]) / 1024:+.2f} MB, peak {max(heap[i0:]) / 1024:.2f} MB)")
+        # The heap differs by area (the fen holds less than the marsh, a flight less again), so growth is also
+        # judged between rows of one area: the area of the first row after minute 5.
+        area = rows[i0]["area"]
+        same = [i for i in after5 if rows[i]["area"] == area]
+        if len(same) > 1:
+            print(f"  rows in {area} only ({len(same)}): "
+                  f"resident {(rss[same[-1]] - rss[same[0]]) / 1024:+.2f} MB "
+                  f"(range {min(rss[i] for i in same) / 1024:.2f}..{max(rss[i] for i in same) / 1024:.2f}), "
+                  f"heap {(heap[same[-1]] - heap[same[0]]) / 1024:+.2f} MB "
+                  f"(range {min(heap[i] for i in same) / 1024:.2f}..{max(heap[i] for i in same) / 1024:.2f})")
         for key in COUNTS:
             if key not in rows[0]:
                 continue
