@@ -147,7 +147,9 @@ protected:
         s.residentBytes = vesksoak::ResidentBytes();
         s.heapBytes = vesksoak::HeapInUseBytes();
         s.mappedHeapBytes = vesksoak::MappedHeapBytes();
+        s.freeHeapBytes = vesksoak::HeapFreeBytes();
         vesksoak::ResidentParts(s.residentAnonBytes, s.residentFileBytes);
+        s.compiledCodeBytes = vesksoak::CompiledCodeBytes();
         s.openFiles = vesksoak::OpenFileCount();
         const GLObjectCounts gl = GetLiveGLObjectCounts();
         s.glTextures = gl.textures;
@@ -449,7 +451,9 @@ public:
 
     // Each in-game screen key opens its screen, which is looked at for a while and closed again; the pause
     // menu's tabs are each opened in turn.
-    void ActScreens()
+    void ActScreens() { OpenScreen(-1); }
+    // The screen of that index of the keys below, or one picked at random for -1.
+    void OpenScreen(int which)
     {
         struct ScreenKey
         {
@@ -459,7 +463,8 @@ public:
         static const ScreenKey kKeys[] = {{SDL_SCANCODE_I, "inventory"}, {SDL_SCANCODE_J, "journal"},
                                           {SDL_SCANCODE_M, "map"},       {SDL_SCANCODE_H, "help"},
                                           {SDL_SCANCODE_TAB, "tabs"},    {SDL_SCANCODE_ESCAPE, "pause"}};
-        const ScreenKey& pick = kKeys[m_Rng() % (sizeof(kKeys) / sizeof(kKeys[0]))];
+        constexpr int kScreenCount = int(sizeof(kKeys) / sizeof(kKeys[0]));
+        const ScreenKey& pick = kKeys[which >= 0 ? which % kScreenCount : int(m_Rng() % kScreenCount)];
         ++m_Counts.screens;
         Tap(pick.key, 20);
         if (auto* tabs = Gui().GetPanelAs<CPanelInGameTabs>(kPanelInGameTabs))
@@ -686,6 +691,25 @@ TEST_F(SoakRun, TheSampleGamePlaysOnForTheWholeRun)
     player->m_aStyleMap[1] = 1u;
     ASSERT_EQ(Campaign()->SaveGame(kStartSlot, 0), 1) << "the save the fights come back to";
     Sample();
+
+    // The warm-up: every action once, every screen, travel there and back, a flight and a save and load, so
+    // what a first use loads or builds once (code paged in, the software GL's compiled draw states, caches
+    // filled) comes before the growth after it is judged.
+    if (std::getenv("VESK_SOAK_ONLY") == nullptr)
+    {
+        const std::vector<void (SoakRun::*)()> warmUp = {
+            &SoakRun::ActWalk,  &SoakRun::ActFight,  &SoakRun::ActStyle, &SoakRun::ActTalk,
+            &SoakRun::ActTravel, &SoakRun::ActTravel, &SoakRun::ActFlight};
+        for (auto action : warmUp)
+            if (!TimeUp() && Settle())
+                (this->*action)();
+        for (int screen = 0; screen < 6 && !TimeUp(); ++screen)
+            if (Settle())
+                OpenScreen(screen);
+        if (!TimeUp())
+            SaveAndLoad();
+        Note("warm-up done");
+    }
 
     double nextSave = g_SoakOptions.saveMinutes * 60.0;
     // Weights of the actions: walks most, then fights, screens, styles, travel, talks and flights.

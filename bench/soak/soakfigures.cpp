@@ -45,7 +45,17 @@ uint64_t HeapInUseBytes()
 #ifdef VESK_SOAK_ASAN
     return uint64_t(__sanitizer_get_current_allocated_bytes());
 #else
-    return uint64_t(mallinfo2().uordblks);
+    const struct mallinfo2 info = mallinfo2();
+    return uint64_t(info.uordblks) + uint64_t(info.hblkhd);
+#endif
+}
+
+uint64_t HeapFreeBytes()
+{
+#ifdef VESK_SOAK_ASAN
+    return 0;
+#else
+    return uint64_t(mallinfo2().fordblks);
 #endif
 }
 
@@ -75,6 +85,29 @@ uint64_t MappedHeapBytes()
 #else
     return uint64_t(mallinfo2().hblkhd);
 #endif
+}
+
+uint64_t CompiledCodeBytes()
+{
+    FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (maps == nullptr)
+        return 0;
+    uint64_t total = 0;
+    char line[512];
+    while (std::fgets(line, sizeof(line), maps) != nullptr)
+    {
+        unsigned long long begin = 0;
+        unsigned long long end = 0;
+        char permissions[8] = {};
+        unsigned long long offset = 0;
+        char device[16] = {};
+        unsigned long long inode = 1;
+        if (std::sscanf(line, "%llx-%llx %7s %llx %15s %llu", &begin, &end, permissions, &offset, device, &inode) == 6 &&
+            permissions[2] == 'x' && inode == 0)
+            total += uint64_t(end - begin);
+    }
+    std::fclose(maps);
+    return total;
 }
 
 int32_t OpenFileCount()
@@ -119,7 +152,7 @@ double Percentile99(std::vector<double>& values)
 
 void WriteSoakHeader(FILE* file)
 {
-    std::fprintf(file, "elapsed_s,frames,rss_kb,heap_kb,heap_mapped_kb,rss_anon_kb,rss_file_kb,open_files,"
+    std::fprintf(file, "elapsed_s,frames,rss_kb,heap_kb,heap_mapped_kb,heap_free_kb,rss_anon_kb,rss_file_kb,jit_kb,open_files,"
                        "gl_textures,gl_buffers,gl_programs,gl_shaders,gl_framebuffers,gl_renderbuffers,"
                        "gl_vertex_arrays,gl_samplers,sound_buffers,sound_sources,sound_sources_in_use,al_buffers,"
                        "game_objects,recycled_blocks,ai_events,sound_banks,one_shot_sources,sdl_events,res_released,"
@@ -131,12 +164,14 @@ void WriteSoakHeader(FILE* file)
 void WriteSoakRow(FILE* file, const SoakSample& s)
 {
     std::fprintf(file,
-                 "%.1f,%llu,%llu,%llu,%llu,%llu,%llu,%d,%lld,%lld,%lld,%lld,%lld,%lld,%lld,%lld,"
+                 "%.1f,%llu,%llu,%llu,%llu,%llu,%llu,%llu,%llu,%d,%lld,%lld,%lld,%lld,%lld,%lld,%lld,%lld,"
                  "%d,%d,%d,%d,%u,%llu,%d,%d,%d,%d,%d,%u,%.3f,%.3f,%.3f,%.3f,%s,"
                  "%u,%u,%u,%u,%u,%u,%u,%u,%u,%u\n",
                  s.elapsedSeconds, (unsigned long long)s.frames, (unsigned long long)(s.residentBytes / 1024),
                  (unsigned long long)(s.heapBytes / 1024), (unsigned long long)(s.mappedHeapBytes / 1024),
+                 (unsigned long long)(s.freeHeapBytes / 1024),
                  (unsigned long long)(s.residentAnonBytes / 1024), (unsigned long long)(s.residentFileBytes / 1024),
+                 (unsigned long long)(s.compiledCodeBytes / 1024),
                  s.openFiles, (long long)s.glTextures,
                  (long long)s.glBuffers, (long long)s.glPrograms, (long long)s.glShaders,
                  (long long)s.glFramebuffers, (long long)s.glRenderbuffers, (long long)s.glVertexArrays,

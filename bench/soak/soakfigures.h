@@ -12,14 +12,23 @@ namespace vesksoak
 
 // Resident memory of this process in bytes (/proc/self/statm), 0 when it cannot be read.
 uint64_t ResidentBytes();
-// Heap in use in bytes: the allocator's count of bytes handed out and not freed (AddressSanitizer's own
-// count in a sanitizer build, whose allocator replaces malloc).
+// Heap in use in bytes: the allocator's count of bytes handed out and not freed, both those carved from its
+// heap and those it mapped as blocks of their own (AddressSanitizer's own count in a sanitizer build, whose
+// allocator replaces malloc). Both parts count: the allocator moves a large block from a mapping of its own
+// into its heap once a block of that size has been freed, which moves bytes from one part to the other
+// without the program holding more.
 uint64_t HeapInUseBytes();
+// Bytes freed by the program that the allocator keeps in its heap for later (0 in a sanitizer build): what
+// grows here while the heap in use stays flat is fragmentation, not objects the program keeps.
+uint64_t HeapFreeBytes();
 // The anonymous and the file-backed parts of resident memory in bytes (/proc/self/status RssAnon and RssFile):
 // libraries paged in as new code runs count as file-backed, what the process allocates as anonymous.
 void ResidentParts(uint64_t& anonymous, uint64_t& fileBacked);
 // Bytes the allocator holds in blocks of their own (mmap) besides its heap: 0 in a sanitizer build.
 uint64_t MappedHeapBytes();
+// Bytes of anonymous executable mappings (/proc/self/maps): code compiled at run time, such as the software GL
+// driver's draw functions, which it compiles once per new draw state and keeps.
+uint64_t CompiledCodeBytes();
 // Entries of /proc/self/fd (open files, sockets, pipes and the like), -1 when it cannot be read.
 int32_t OpenFileCount();
 
@@ -39,8 +48,10 @@ struct SoakSample
     uint64_t residentBytes = 0;
     uint64_t heapBytes = 0;
     uint64_t mappedHeapBytes = 0;
+    uint64_t freeHeapBytes = 0;
     uint64_t residentAnonBytes = 0;
     uint64_t residentFileBytes = 0;
+    uint64_t compiledCodeBytes = 0;
     int32_t openFiles = 0;
     int64_t glTextures = 0;
     int64_t glBuffers = 0;

@@ -13,7 +13,7 @@ import subprocess
 import sys
 import tempfile
 
-COUNTS = ["heap_mapped_kb", "rss_anon_kb", "rss_file_kb", "open_files", "gl_textures", "gl_buffers", "gl_programs", "gl_shaders", "gl_framebuffers",
+COUNTS = ["heap_mapped_kb", "heap_free_kb", "rss_anon_kb", "rss_file_kb", "jit_kb", "open_files", "gl_textures", "gl_buffers", "gl_programs", "gl_shaders", "gl_framebuffers",
           "gl_renderbuffers", "gl_vertex_arrays", "gl_samplers", "sound_buffers", "sound_sources",
           "sound_sources_in_use", "al_buffers", "game_objects", "recycled_blocks", "ai_events", "sound_banks",
           "one_shot_sources", "sdl_events", "res_released", "res_memory_kb"]
@@ -49,13 +49,19 @@ def main():
     rss = [int(r["rss_kb"]) for r in rows]
     heap = [int(r["heap_kb"]) for r in rows]
 
-    print(f"{'min':>6} {'rss MB':>9} {'heap MB':>9} {'files':>5} {'gl':>5} {'snd':>4} {'objs':>5} "
-          f"{'med ms':>7} {'p99 ms':>7}  area")
+    has_free = "heap_free_kb" in rows[0]
+    has_cpu = "frame_cpu_median_ms" in rows[0]
+    print(f"{'min':>6} {'rss MB':>9} {'heap MB':>9}" + (f" {'free MB':>8}" if has_free else "") +
+          f" {'files':>5} {'gl':>5} {'snd':>4} {'objs':>5} {'med ms':>7} {'p99 ms':>7}" +
+          (f" {'cpu med':>7} {'cpu p99':>7}" if has_cpu else "") + "  area")
     for r in rows:
         gl = sum(int(r[k]) for k in COUNTS if k.startswith("gl_") and k in r)
-        print(f"{float(r['elapsed_s']) / 60:6.1f} {int(r['rss_kb']) / 1024:9.2f} {int(r['heap_kb']) / 1024:9.2f} "
-              f"{r['open_files']:>5} {gl:5d} {r['sound_sources']:>4} {r['game_objects']:>5} "
-              f"{float(r['frame_median_ms']):7.2f} {float(r['frame_p99_ms']):7.2f}  {r['area']}")
+        print(f"{float(r['elapsed_s']) / 60:6.1f} {int(r['rss_kb']) / 1024:9.2f} {int(r['heap_kb']) / 1024:9.2f}" +
+              (f" {int(r['heap_free_kb']) / 1024:8.2f}" if has_free else "") +
+              f" {r['open_files']:>5} {gl:5d} {r['sound_sources']:>4} {r['game_objects']:>5} "
+              f"{float(r['frame_median_ms']):7.2f} {float(r['frame_p99_ms']):7.2f}" +
+              (f" {float(r['frame_cpu_median_ms']):7.2f} {float(r['frame_cpu_p99_ms']):7.2f}" if has_cpu else "") +
+              f"  {r['area']}")
 
     after5 = [i for i, v in enumerate(t) if v >= 300.0]
     if after5:
@@ -65,6 +71,26 @@ def main():
               f"(growth {(rss[-1] - rss[i0]) / 1024:+.2f} MB, peak {max(rss[i0:]) / 1024:.2f} MB)")
         print(f"  heap in use:     {heap[i0] / 1024:.2f} MB -> {heap[-1] / 1024:.2f} MB "
               f"(growth {(heap[-1] - heap[i0]) / 1024:+.2f} MB, peak {max(heap[i0:]) / 1024:.2f} MB)")
+        # The heap differs by area (the fen holds less than the marsh, a flight less again), so growth is also
+        # judged between rows of one area: the area of the first row after minute 5.
+        area = rows[i0]["area"]
+        same = [i for i in after5 if rows[i]["area"] == area]
+        if len(same) > 1:
+            print(f"  rows in {area} only ({len(same)}): "
+                  f"resident {(rss[same[-1]] - rss[same[0]]) / 1024:+.2f} MB "
+                  f"(range {min(rss[i] for i in same) / 1024:.2f}..{max(rss[i] for i in same) / 1024:.2f}), "
+                  f"heap {(heap[same[-1]] - heap[same[0]]) / 1024:+.2f} MB "
+                  f"(range {min(heap[i] for i in same) / 1024:.2f}..{max(heap[i] for i in same) / 1024:.2f})")
+            # Single rows swing with where a sample falls between loads (freed memory the allocator keeps, then
+            # reuses): the median of the first and the last ten rows of the area shows the trend under it.
+            if len(same) >= 20:
+                head = [same[k] for k in range(10)]
+                tail = same[-10:]
+                for name, values in (("resident", rss), ("heap", heap)):
+                    a = statistics.median(values[i] for i in head) / 1024
+                    b = statistics.median(values[i] for i in tail) / 1024
+                    print(f"  {name} median of the first ten {area} rows {a:.2f} MB, of the last ten {b:.2f} MB "
+                          f"({b - a:+.2f} MB)")
         for key in COUNTS:
             if key not in rows[0]:
                 continue
@@ -107,7 +133,8 @@ def main():
             for r in rows:
                 data.write(f"{float(r['elapsed_s']) / 60:.3f} {int(r['rss_kb']) / 1024:.3f} "
                            f"{int(r['heap_kb']) / 1024:.3f} {float(r['frame_median_ms']):.3f} "
-                           f"{float(r['frame_p99_ms']):.3f}\n")
+                           f"{float(r['frame_p99_ms']):.3f} {int(r.get('heap_free_kb', 0)) / 1024:.3f} "
+                           f"{float(r.get('frame_cpu_median_ms', 0)):.3f} {float(r.get('frame_cpu_p99_ms', 0)):.3f}\n")
             name = data.name
         script = f"""
 set terminal pngcairo size 1000,700 font ",10"
@@ -118,10 +145,13 @@ set ylabel "MB"
 set key top left
 set grid
 plot "{name}" using 1:2 with linespoints title "resident memory", \\
-     "{name}" using 1:3 with linespoints title "heap in use"
+     "{name}" using 1:3 with linespoints title "heap in use", \\
+     "{name}" using 1:6 with linespoints title "freed, kept by the allocator"
 set ylabel "ms"
-plot "{name}" using 1:4 with linespoints title "frame median", \\
-     "{name}" using 1:5 with linespoints title "frame p99"
+plot "{name}" using 1:4 with linespoints title "frame median (wall)", \\
+     "{name}" using 1:5 with linespoints title "frame p99 (wall)", \\
+     "{name}" using 1:7 with linespoints title "frame median (main-thread CPU)", \\
+     "{name}" using 1:8 with linespoints title "frame p99 (main-thread CPU)"
 unset multiplot
 """
         try:

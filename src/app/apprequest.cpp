@@ -11,6 +11,7 @@
 #include "app/shellhelpers.h"
 #include "app/startup.h"
 #include "base/d3dlog.h"
+#include "base/heaprelease.h"
 #include "combat/combat.h"
 #include "combat/crusteffect.h"
 #include "combat/dyingtypes.h"
@@ -563,5 +564,7 @@ bool CAppBase::PerformPendingRequest()
     }
 
     SetPendingRequest(nullptr);
+    // The teardown freed the previous game among the blocks the new one keeps.
+    ReleaseFreedHeapMemory();
     return true;
 }

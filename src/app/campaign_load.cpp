@@ -10,6 +10,7 @@
 #include "app/saveslots.h"
 #include "app/startup.h"
 #include "base/d3dlog.h"
+#include "base/heaprelease.h"
 #include "base/qoraliaslist.h"
 #include "base/qorbase.h"
 #include "base/qorresman.h"
@@ -516,6 +517,8 @@ void CCampaign::SetActiveArea(int32_t areaIndex, const char* entryPoint, int32_t
     m_sPendingAreaTag = "";
     m_sPendingWaypointTag = "";
     m_nPendingAreaIndex = -1;
+    // The area left behind was freed among the blocks the new one keeps.
+    ReleaseFreedHeapMemory();
 }
 
 void CCampaign::CreateBlueprintsOfType(uint32_t type)
