@@ -100,6 +100,22 @@ void RecordPlayThroughExit(int exitCode)
     ++g_nPlayThroughExits;
 }
 
+// The fog cells of the active area the player has seen.
+int32_t ExploredCells()
+{
+    int32_t count = 0;
+    for (uint32_t word : g_pAppBase->m_pCampaign->GetActiveArea()->GetFogOfWarWords())
+        count += __builtin_popcount(word);
+    return count;
+}
+
+// How far apart two objects stand on the ground.
+float Apart(CGameObject& a, CGameObject& b)
+{
+    const Vector d = a.GetPosition() - b.GetPosition();
+    return std::sqrt(d.x * d.x + d.y * d.y);
+}
+
 class CampaignPlayThroughEndToEnd : public vesktest::NewGameEndToEndTest
 {
 protected:
@@ -143,18 +159,6 @@ protected:
             if (Gui().GetPanel(type) != nullptr)
                 types += " " + std::to_string(type);
         return types;
-    }
-    static int32_t ExploredCells()
-    {
-        int32_t count = 0;
-        for (uint32_t word : Area()->GetFogOfWarWords())
-            count += __builtin_popcount(word);
-        return count;
-    }
-    static float Apart(CGameObject& a, CGameObject& b)
-    {
-        const Vector d = a.GetPosition() - b.GetPosition();
-        return std::sqrt(d.x * d.x + d.y * d.y);
     }
     bool InArea(const char* tag)
     {
@@ -208,14 +212,8 @@ protected:
     // Accept on the summary; play starts in the marsh.
     void CreateCharacter(const char* name)
     {
-        int clampFps = 0;
-        ASSERT_EQ(StartApplication(&clampFps), 0);
-        m_loop = std::make_unique<CMainLoop>(clampFps);
-        ASSERT_TRUE(m_loop->Start());
-        Frames(*m_loop, 2);
-        Click(*m_loop, 320, 240);
+        ASSERT_NO_FATAL_FAILURE(StartOnTheMainMenu());
         auto* menu = Gui().GetPanelAs<CPanelMenu>(kPanelMainMenu);
-        ASSERT_NE(menu, nullptr) << "the legal text gave way to the main menu";
         ClickOn(*m_loop, *menu, *menu->m_ListBoxButtons.GetItem(0), &menu->m_ListBoxButtons);
         ASSERT_TRUE(FramesUntil([&] { return Gui().GetPanel(kPanelCharacterSelect) != nullptr; }, 100));
         auto* select = Gui().GetPanelAs<CPanelCharSelect>(kPanelCharacterSelect);
@@ -825,18 +823,6 @@ class PlayThroughEndToEnd : public vesktest::NewGameEndToEndTest
 {
 protected:
     static CArea* Area() { return g_pAppBase->m_pCampaign->GetActiveArea(); }
-    static int32_t ExploredCells()
-    {
-        int32_t count = 0;
-        for (uint32_t word : Area()->GetFogOfWarWords())
-            count += __builtin_popcount(word);
-        return count;
-    }
-    static float Apart(CGameObject& a, CGameObject& b)
-    {
-        const Vector d = a.GetPosition() - b.GetPosition();
-        return std::sqrt(d.x * d.x + d.y * d.y);
-    }
     static bool InFen()
     {
         CArea* area = Area();
